@@ -1,0 +1,72 @@
+#include "cli/CliOptions.h"
+
+namespace {
+
+CliOptions Bad(const QString& why)
+{
+    CliOptions options;
+    options.action = CliOptions::Action::BadArguments;
+    options.error = why;
+    return options;
+}
+
+}  // namespace
+
+CliOptions ParseCliOptions(const QStringList& arguments)
+{
+    CliOptions options;
+    QStringList positional;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(QLatin1Char('-'))) {
+            positional << arg;
+        } else if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            options.action = CliOptions::Action::Help;
+            return options;
+        } else if (arg == QLatin1String("-V") || arg == QLatin1String("--version")) {
+            options.action = CliOptions::Action::Version;
+            return options;
+        } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
+            if (i + 1 >= arguments.size())
+                return Bad(QStringLiteral("option %1 needs a folder").arg(arg));
+            options.outputFolder = arguments[++i];
+        } else if (arg.startsWith(QLatin1String("--output="))) {
+            options.outputFolder = arg.mid(9);
+        } else if (arg.startsWith(QLatin1String("-o"))) {
+            options.outputFolder = arg.mid(2);
+        } else {
+            return Bad(QStringLiteral("unknown option %1").arg(arg));
+        }
+        if (options.outputFolder.isNull() == false && options.outputFolder.isEmpty())
+            return Bad(QStringLiteral("the output folder is empty"));
+    }
+    if (positional.isEmpty())
+        return Bad(QStringLiteral("no address given"));
+    if (positional.size() > 1)
+        return Bad(QStringLiteral("one address at a time"));
+    if (positional.front().trimmed().isEmpty())
+        return Bad(QStringLiteral("the address is empty"));
+    options.url = positional.front();
+    options.action = CliOptions::Action::Run;
+    return options;
+}
+
+QString UsageText()
+{
+    return QStringLiteral(
+        "Usage: tamble-get [-o DIR] URL\n"
+        "Saves the video of a web page as an AVI file named after its title.\n"
+        "Sites: YouTube, Google Video, MetaCafe, YouPorn, PornoTube.\n"
+        "\n"
+        "  -o, --output DIR  folder for the AVI file (default: the folder the\n"
+        "                    Tamble window uses, else the documents folder)\n"
+        "  -h, --help        show this help\n"
+        "  -V, --version     show the version\n"
+        "\n"
+        "The proxy is taken from http_proxy, https_proxy and no_proxy.\n"
+        "Exit status: 0 saved, 1 failed, 2 address not recognised (the search\n"
+        "address is printed), 64 bad arguments, 130 interrupted.\n");
+}

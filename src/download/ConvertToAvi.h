@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+
+// How a conversion ended.
+struct ConvertOutcome {
+    bool ok = false;
+    // The step that failed (empty on success), e.g. "open input".
+    QString failedStep;
+    // Why, in words (FFmpeg's error text where there is one).
+    QString reason;
+    // The input's audio could not be kept in its own codec and was re-encoded
+    // as MP3.
+    bool audioAsMp3 = false;
+
+    // One line for the user: "converted", or "<step>: <reason>".
+    QString Message() const;
+};
+
+// Converts a Flash video file into an AVI file (MPEG-4 video tagged XVID,
+// audio in the input's codec). progress, when not null, receives tenths of a
+// percent, 1000 at the end. abort, when not null and set, stops the
+// conversion at once. A failed conversion leaves no file at outputPath and
+// keeps an earlier file of that name.
+ConvertOutcome ConvertToAvi(const QByteArray& inputPath, const QByteArray& outputPath,
+                            std::atomic<int>* progress,
+                            const std::atomic<bool>* abort = nullptr);

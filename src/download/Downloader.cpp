@@ -1,0 +1,193 @@
+#include "download/Downloader.h"
+
+#include "download/ConvertToAvi.h"
+#include "platform/Errors.h"
+#include "sites/SiteHosts.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QUrl>
+
+namespace {
+
+constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)";
+constexpr QChar kPathSeparator = QLatin1Char('/');
+
+QString AllowedFileNameChars()
+{
+    QString chars;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        chars += QLatin1Char(c);
+    for (char c = 'a'; c <= 'z'; ++c)
+        chars += QLatin1Char(c);
+    for (char c = '0'; c <= '9'; ++c)
+        chars += QLatin1Char(c);
+    chars += QStringLiteral(" -_!()[].");
+    return chars;
+}
+
+}  // namespace
+
+CDownloader::CDownloader()
+    : HttpSession(QString::fromLatin1(kUserAgent)),
+      m_buffer(new char[kBufferSize]),
+      m_allowedChars(AllowedFileNameChars())
+{
+}
+
+CDownloader::~CDownloader()
+{
+    Abort();
+    Wait();
+}
+
+void CDownloader::Start(const QString& url, const QString& folder)
+{
+    Wait();
+    m_url = url;
+    m_folder = folder;
+    ResetAbort();
+    m_worker = std::thread([this] { Run(); });
+}
+
+void CDownloader::Wait()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+QString CDownloader::SearchUrl(const QString& typed)
+{
+    return QString::fromLatin1(SiteHosts::kMakerWeb) + QStringLiteral("/search?client=tamble&q=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(typed));
+}
+
+void CDownloader::Post(int status, int error)
+{
+    if (QObject* target = m_hwnd.load())
+        QCoreApplication::postEvent(target, new DownloadStatusEvent(status, error));
+}
+
+void CDownloader::SetStatus(int status)
+{
+    m_status = status;
+    Post(status, m_error);
+}
+
+void CDownloader::Run()
+{
+    m_tempFile.reset();
+    m_tempPath.clear();
+    m_errorText.clear();
+    m_status = STATUS_GETTING_INFO;
+    Post(STATUS_GETTING_INFO, JOB_ERROR_NONE);
+    m_error = JOB_ERROR_NONE;
+    m_found = false;
+
+    try {
+        ParseYouTube();
+        ParseGoogleVideo();
+        ParseMetaCafe();
+        ParseYouPorn();
+        ParsePornoTube();
+        if (m_found) {
+            DownloadStream();
+            if (m_error == JOB_ERROR_NONE)
+                ConvertStream();
+        } else {
+            Search();
+        }
+    } catch (const InternetError& e) {
+        m_error = JOB_ERROR_INTERNET;
+        m_errorText = QString::fromStdString(e.what());
+        DiscardTempFile();
+    } catch (const std::exception& e) {
+        m_error = JOB_ERROR_OTHER;
+        m_errorText = QString::fromStdString(e.what());
+        DiscardTempFile();
+    } catch (...) {
+        m_error = JOB_ERROR_OTHER;
+        m_errorText = QStringLiteral("unexpected error");
+        DiscardTempFile();
+    }
+    // An aborted job leaves nothing behind, not even a stream kept for a
+    // failed conversion.
+    if (Aborted())
+        DiscardTempFile();
+
+    m_status = STATUS_DONE;
+    Post(STATUS_DONE, m_error);
+    m_status = STATUS_IDLE;
+    m_error = JOB_ERROR_NONE;
+    Post(STATUS_IDLE, JOB_ERROR_NONE);
+}
+
+void CDownloader::DownloadStream()
+{
+    m_downloaded = 0;
+    SetStatus(STATUS_DOWNLOADING);
+    CreateTempFile();
+    Get(m_videoUrl, [this](const char* data, std::size_t size) {
+        m_tempFile->Write(data, size);
+        m_downloaded += size;
+        return true;
+    });
+    m_tempFile->Close();
+    m_tempFile.reset();
+
+    if (m_downloaded < kMinStreamBytes) {
+        m_error = JOB_ERROR_SHORT_STREAM;
+        m_errorText = QStringLiteral("the stream is shorter than %1 bytes").arg(kMinStreamBytes);
+        // Too short to be a video: nothing worth keeping.
+        DiscardTempFile();
+    }
+}
+
+void CDownloader::ConvertStream()
+{
+    m_progress = 0;
+    m_folder = BuildOutputPath();
+    SetStatus(STATUS_CONVERTING);
+    const ConvertOutcome outcome = ConvertToAvi(QFile::encodeName(m_tempPath),
+                                                QFile::encodeName(m_folder), &m_progress,
+                                                &AbortFlag());
+    if (!outcome.ok) {
+        // The downloaded stream stays where it is, so nothing is lost.
+        m_error = JOB_ERROR_CONVERT;
+        m_errorText = outcome.Message();
+        return;
+    }
+    if (outcome.audioAsMp3)
+        m_errorText = outcome.Message();
+    RemoveFile(m_tempPath);
+    m_tempPath.clear();
+}
+
+void CDownloader::Search()
+{
+    SetStatus(STATUS_SEARCHING);
+    const QString address = SearchUrl(m_url);
+    if (m_openUrl)
+        m_openUrl(address);
+}
+
+QString CDownloader::BuildOutputPath() const
+{
+    QString folder = m_folder;
+    while (folder.endsWith(kPathSeparator))
+        folder.chop(1);
+    return folder + kPathSeparator + m_fileName;
+}
+
+void CDownloader::CreateTempFile()
+{
+    m_tempFile = std::make_unique<TempFile>(QStringLiteral("tj"));
+    m_tempPath = m_tempFile->Path();
+}
+
+void CDownloader::DiscardTempFile()
+{
+    m_tempFile.reset();
+    RemoveFile(m_tempPath);
+    m_tempPath.clear();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "download/JobStatus.h"
+#include "platform/HttpSession.h"
+#include "platform/OpenUrl.h"
+#include "platform/TempFile.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+// One download job at a time: recognise the site, fetch the page, download
+// the stream into a temp file, convert it into an AVI file. Runs on a worker
+// thread and reports through WM_DOWNLOAD_STATUS events posted to m_hwnd.
+class CDownloader : public HttpSession {
+public:
+    static constexpr int kBufferSize = 1048576;
+    static constexpr int kStreamChunk = 28672;
+    static constexpr quint64 kMinStreamBytes = 12;
+
+    CDownloader();
+    // Stops a running job (transfer or conversion aborted, temp file removed)
+    // and waits for its thread.
+    ~CDownloader() override;
+
+    // Starts a job on a new worker thread. Call only between jobs.
+    void Start(const QString& url, const QString& folder);
+    // Abort() (inherited) stops the running transfer or conversion at once;
+    // the job then ends with an error.
+    // Waits for the worker of the last job to end.
+    void Wait();
+
+    // Opens the search address when no site recognises the typed address.
+    void SetOpenUrl(OpenUrlFunction openUrl) { m_openUrl = std::move(openUrl); }
+
+    // The search address for a typed text.
+    static QString SearchUrl(const QString& typed);
+
+    // Read by the window between messages (relaxed atomics).
+    std::atomic<int> m_status{STATUS_IDLE};
+    std::atomic<int> m_error{JOB_ERROR_NONE};
+    bool m_found = false;
+    std::unique_ptr<char[]> m_buffer;
+    QString m_page;
+    QString m_url;
+    // The output folder; the full output path from STATUS_CONVERTING on.
+    QString m_folder;
+    QString m_fileName;
+    QString m_allowedChars;
+    QString m_tempPath;
+    std::atomic<quint64> m_downloaded{0};
+    std::atomic<int> m_progress{0};
+    std::unique_ptr<TempFile> m_tempFile;
+    QString m_pageUrl;
+    QString m_videoUrl;
+    std::atomic<QObject*> m_hwnd{nullptr};
+    // Why the last job failed, in words (or a note on a successful
+    // conversion); read it after STATUS_DONE.
+    QString m_errorText;
+
+    // Page text and file names.
+    void FetchPage();
+    void MakeFileName();
+
+    // Site extractors, in the order the job calls them.
+    void ParseYouTube();
+    void ParseGoogleVideo();
+    void ParseMetaCafe();
+    void ParseYouPorn();
+    void ParsePornoTube();
+
+    // One job; runs on the worker thread.
+    void Run();
+
+private:
+    void Post(int status, int error);
+    void SetStatus(int status);
+    void DownloadStream();
+    void ConvertStream();
+    void Search();
+    QString BuildOutputPath() const;
+    void CreateTempFile();
+    void DiscardTempFile();
+
+    OpenUrlFunction m_openUrl;
+    std::thread m_worker;
+};
+
+// The text between the first <tag> and the first </tag> after it; empty when
+// either is missing.
+QString ExtractTagText(const QString& text, const QString& tag);

@@ -1,0 +1,46 @@
+#include "download/Downloader.h"
+
+#include <algorithm>
+#include <cstring>
+
+void CDownloader::FetchPage()
+{
+    m_downloaded = 0;
+    // The last byte of the buffer is kept for the terminator.
+    constexpr std::size_t kRoom = kBufferSize - 1;
+    std::size_t held = 0;
+    char* buffer = m_buffer.get();
+    Get(m_pageUrl, [&](const char* data, std::size_t size) {
+        const std::size_t take = std::min(size, kRoom - held);
+        std::memcpy(buffer + held, data, take);
+        held += take;
+        m_downloaded = held;
+        return held < kRoom;
+    });
+    buffer[held] = '\0';
+    m_page = QString::fromLocal8Bit(buffer, static_cast<qsizetype>(std::strlen(buffer)));
+}
+
+QString ExtractTagText(const QString& text, const QString& tag)
+{
+    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
+    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
+    const qsizetype start = text.indexOf(open);
+    const qsizetype end = text.indexOf(close);
+    if (start < 0 || end < start + open.size())
+        return {};
+    return text.mid(start + open.size(), end - start - open.size());
+}
+
+void CDownloader::MakeFileName()
+{
+    QString name;
+    name.reserve(m_fileName.size() + 4);
+    for (const QChar c : std::as_const(m_fileName)) {
+        if (m_allowedChars.contains(c))
+            name += c;
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("downloaded");
+    m_fileName = name + QStringLiteral(".avi");
+}

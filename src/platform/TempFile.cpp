@@ -1,0 +1,69 @@
+#include "platform/TempFile.h"
+
+#include "platform/Errors.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ErrnoText(const char* action, const QString& path)
+{
+    return std::string(action) + " '" + path.toStdString() + "': " + std::strerror(errno);
+}
+
+}  // namespace
+
+TempFile::TempFile(const QString& prefix)
+{
+    QByteArray pattern = QFile::encodeName(QDir(QDir::tempPath()).filePath(prefix + "XXXXXX"));
+    m_fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        throw FileError(ErrnoText("cannot create a temporary file", QFile::decodeName(pattern)));
+    m_path = QFile::decodeName(pattern);
+}
+
+TempFile::~TempFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void TempFile::Write(const char* data, std::size_t size)
+{
+    if (m_fd < 0)
+        throw FileError("write to a closed file '" + m_path.toStdString() + "'");
+    while (size > 0) {
+        const ssize_t written = ::write(m_fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError(ErrnoText("cannot write", m_path));
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void TempFile::Close()
+{
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        throw FileError(ErrnoText("cannot close", m_path));
+}
+
+void RemoveFile(const QString& path)
+{
+    if (!path.isEmpty())
+        ::unlink(QFile::encodeName(path).constData());
+}

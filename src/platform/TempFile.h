@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+
+// A new, empty, uniquely named file in the temporary-files folder (TMPDIR
+// honoured), open for writing. The file stays on disk after Close(); Remove()
+// deletes it.
+class TempFile {
+public:
+    // Throws FileError when the file cannot be created.
+    explicit TempFile(const QString& prefix);
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const QString& Path() const { return m_path; }
+    // Writes all bytes or throws FileError.
+    void Write(const char* data, std::size_t size);
+    // Throws FileError when the data cannot be flushed.
+    void Close();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+
+// Deletes a file by path; a missing file is fine.
+void RemoveFile(const QString& path);

@@ -1,0 +1,7 @@
+#include "download/Downloader.h"
+
+void CDownloader::ParseMetaCafe()
+{
+    if (m_found)
+        return;
+}

@@ -1,0 +1,23 @@
+#include "sites/PageHelpers.h"
+
+#include "download/Downloader.h"
+
+std::optional<QString> TitleInWindow(const QString& page, qsizetype windowLength)
+{
+    const qsizetype start = page.indexOf(QStringLiteral("<title>"));
+    if (start < 0)
+        return std::nullopt;
+    return ExtractTagText(page.mid(start, windowLength), QStringLiteral("title"));
+}
+
+std::optional<QString> TextBetweenQuotes(const QString& page, qsizetype openFrom,
+                                         qsizetype closeFrom, QChar quote)
+{
+    const qsizetype open = page.indexOf(quote, openFrom);
+    const qsizetype close = page.indexOf(quote, closeFrom);
+    if (open < 0 || close < 0)
+        return std::nullopt;
+    if (close <= open)
+        return QString();
+    return page.mid(open + 1, close - open - 1);
+}

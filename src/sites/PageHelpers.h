@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+#include <optional>
+
+// Page-cutting steps shared by the site extractors.
+
+// The title cut out of the window of windowLength characters that begins at
+// the page's first "<title>"; nullopt when the page has no "<title>". A title
+// that does not close inside the window is empty.
+std::optional<QString> TitleInWindow(const QString& page, qsizetype windowLength);
+
+// The text strictly between the first quote at or after openFrom and the first
+// quote at or after closeFrom; empty when the closing quote is not after the
+// opening one; nullopt when either quote is missing.
+std::optional<QString> TextBetweenQuotes(const QString& page, qsizetype openFrom,
+                                         qsizetype closeFrom, QChar quote);

@@ -1,0 +1,7 @@
+#include "download/Downloader.h"
+
+void CDownloader::ParsePornoTube()
+{
+    if (m_found)
+        return;
+}
