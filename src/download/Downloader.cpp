@@ -1,6 +1,7 @@
 #include "download/Downloader.h"
 
 #include "download/ConvertToAvi.h"
+#include "download/OutputPath.h"
 #include "platform/Errors.h"
 #include "sites/SiteHosts.h"
 
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)";
-constexpr QChar kPathSeparator = QLatin1Char('/');
 
 QString AllowedFileNameChars()
 {
@@ -146,7 +146,7 @@ void CDownloader::DownloadStream()
 void CDownloader::ConvertStream()
 {
     m_progress = 0;
-    m_folder = BuildOutputPath();
+    m_folder = OutputPath(m_folder, m_fileName);
     SetStatus(STATUS_CONVERTING);
     const ConvertOutcome outcome = ConvertToAvi(QFile::encodeName(m_tempPath),
                                                 QFile::encodeName(m_folder), &m_progress,
@@ -169,14 +169,6 @@ void CDownloader::Search()
     const QString address = SearchUrl(m_url);
     if (m_openUrl)
         m_openUrl(address);
-}
-
-QString CDownloader::BuildOutputPath() const
-{
-    QString folder = m_folder;
-    while (folder.endsWith(kPathSeparator))
-        folder.chop(1);
-    return folder + kPathSeparator + m_fileName;
 }
 
 void CDownloader::CreateTempFile()

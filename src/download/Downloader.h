@@ -81,7 +81,6 @@ private:
     void DownloadStream();
     void ConvertStream();
     void Search();
-    QString BuildOutputPath() const;
     void CreateTempFile();
     void DiscardTempFile();
 

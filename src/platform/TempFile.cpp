@@ -23,7 +23,12 @@ std::string ErrnoText(const char* action, const QString& path)
 
 TempFile::TempFile(const QString& prefix)
 {
-    QByteArray pattern = QFile::encodeName(QDir(QDir::tempPath()).filePath(prefix + "XXXXXX"));
+    // Qt gives an empty path when TMPDIR names a missing folder; never fall
+    // back to the working folder.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        throw FileError("the temporary-files folder does not exist");
+    QByteArray pattern = QFile::encodeName(QDir(folder).filePath(prefix + "XXXXXX"));
     m_fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (m_fd < 0)
         throw FileError(ErrnoText("cannot create a temporary file", QFile::decodeName(pattern)));

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -10,9 +11,12 @@ SiteServer::SiteServer()
     m_server.Get(R"(.*)", [this](const httplib::Request& request, httplib::Response& response) {
         Answer(request, response);
     });
+    // Bound and listening from here on: early connections wait in the backlog.
     m_port = m_server.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    m_server.wait_until_ready();
+    // stop() before the loop runs would be lost and leave it blocked forever.
+    while (!m_server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 SiteServer::~SiteServer()

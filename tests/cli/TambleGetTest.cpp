@@ -1,0 +1,224 @@
+// tamble-get run as a user runs it: a separate process, real HTTP through
+// http_proxy to the loopback server, real conversion.
+
+#include "support/FlvFiles.h"
+#include "support/SitePages.h"
+#include "support/SiteServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+constexpr char kWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
+constexpr char kPage[] = "http://www.youtube.com/watch?v=abcdefgh123";
+constexpr char kStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class TambleGetTest : public ::testing::Test {
+protected:
+    TambleGetTest()
+    {
+        QDir(home.path()).mkpath(QStringLiteral("config"));
+        QDir(home.path()).mkpath(QStringLiteral("tmp"));
+    }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"no_proxy", "NO_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("http_proxy"), server.ProxyUrl());
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("TMPDIR"), TempFolder());
+        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+        return env;
+    }
+
+    void StartProcess(QProcess& process, const QStringList& arguments) const
+    {
+        process.setProcessEnvironment(Environment());
+        process.start(QStringLiteral(TAMBLE_GET_PATH), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    Result Run(const QStringList& arguments) const
+    {
+        QProcess process;
+        StartProcess(process, arguments);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    void ServeVideo(const std::string& title = "My clip")
+    {
+        server.Serve(kPage, YouTubePage(title, "abcdefgh123", "tok", "key"));
+        server.ServeFile(kStream, MakeFlv(fixtures.filePath(QStringLiteral("in.flv")), FlvSpec{}));
+    }
+
+    QString TempFolder() const { return home.filePath(QStringLiteral("tmp")); }
+    QStringList TempFiles() const { return QDir(TempFolder()).entryList(QDir::Files); }
+    QStringList Files(const QString& dir) const { return QDir(dir).entryList(QDir::Files); }
+
+    QTemporaryDir home;
+    QTemporaryDir output;
+    QTemporaryDir fixtures;
+    SiteServer server;
+};
+
+TEST_F(TambleGetTest, SavesTheVideoAndPrintsEveryStage)
+{
+    ServeVideo("My clip: the best!");
+    const Result result = Run({QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QString path = output.filePath(QStringLiteral("My clip the best!.avi"));
+    EXPECT_EQ(Files(output.path()), QStringList{"My clip the best!.avi"});
+    // On a pipe only the final figures appear.
+    const QRegularExpression expected(QStringLiteral(
+        "^Started\\.\\.\\.\nGetting info\\.\\.\\. Done\nDownloading\\.\\.\\. \\d+\\.\\dM Done\n"
+        "Saving to '") + QRegularExpression::escape(path) +
+        QStringLiteral("'\\.\\.\\. 100% Done\n$"));
+    EXPECT_TRUE(expected.match(result.out).hasMatch()) << result.out.toStdString();
+    EXPECT_TRUE(TempFiles().isEmpty());
+
+    const auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, kPage);
+    EXPECT_EQ(seen[1].target, kStream);
+    EXPECT_EQ(seen[1].userAgent, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)");
+}
+
+TEST_F(TambleGetTest, UnrecognisedAddressPrintsTheSearchAndExits2)
+{
+    const Result result = Run({QStringLiteral("-o"), output.path(), QStringLiteral("cats & dogs")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, QStringLiteral("Started...\nGetting info... Unsupported URL. Performing search... Done\n"
+                                         "http://www.tamble.example/search?client=tamble&q=cats%20%26%20dogs\n"));
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(TambleGetTest, FailuresExit1WithTheReason)
+{
+    server.Serve(kPage, YouTubePage("Short", "abcdefgh123", "tok", "key"));
+    server.Serve(kStream, "tiny", "video/x-flv");
+    Result result = Run({QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, QStringLiteral("Started...\nGetting info... Done\nDownloading... 0.0M Error!\n"));
+    EXPECT_FALSE(result.err.isEmpty());
+    EXPECT_TRUE(TempFiles().isEmpty());
+
+    server.Serve(kStream, "this is not a video at all", "video/x-flv");
+    result = Run({QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Short\\.avi'\\.\\.\\. \\d+% Error!\n$"))
+                    .match(result.out)
+                    .hasMatch())
+        << result.out.toStdString();
+    // The stream that could not be converted is kept, and the user told where.
+    ASSERT_EQ(TempFiles().size(), 1);
+    EXPECT_TRUE(result.err.contains(TempFiles().front())) << result.err.toStdString();
+    EXPECT_TRUE(Files(output.path()).isEmpty());
+}
+
+TEST_F(TambleGetTest, UnreachableProxyIsAnError)
+{
+    QProcess process;
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("http_proxy"), QStringLiteral("http://127.0.0.1:1"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TAMBLE_GET_PATH), {QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
+              QStringLiteral("Started...\nGetting info... Error!\n"));
+}
+
+TEST_F(TambleGetTest, ArgumentsAndTheirExitStatus)
+{
+    const std::pair<QStringList, int> cases[] = {
+        {{}, 64},
+        {{QStringLiteral("a"), QStringLiteral("b")}, 64},
+        {{QStringLiteral("-o")}, 64},
+        {{QStringLiteral("--frobnicate"), QString::fromLatin1(kWatch)}, 64},
+        {{QStringLiteral("-o"), QStringLiteral("/no/such/folder/here"), QString::fromLatin1(kWatch)}, 64},
+        {{QStringLiteral("--help")}, 0},
+        {{QStringLiteral("--version")}, 0},
+    };
+    for (const auto& [arguments, status] : cases) {
+        const Result result = Run(arguments);
+        EXPECT_EQ(result.exitCode, status) << arguments.join(' ').toStdString();
+        if (status == 64)
+            EXPECT_TRUE(result.err.contains(QLatin1String("Usage: tamble-get")) ||
+                        result.err.contains(QLatin1String("no such folder")));
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(Run({QStringLiteral("--version")}).out.startsWith(QLatin1String("tamble-get 1.0")));
+    EXPECT_TRUE(Run({QStringLiteral("-h")}).out.contains(QLatin1String("Usage: tamble-get [-o DIR] URL")));
+}
+
+TEST_F(TambleGetTest, DefaultFolderIsTheWindowsStoredFolderElseDocuments)
+{
+    ServeVideo();
+    Result result = Run({QString::fromLatin1(kWatch)});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(Files(home.filePath(QStringLiteral("Documents"))), QStringList{"My clip.avi"});
+
+    QFile settings(home.filePath(QStringLiteral("config/tamble/tamble.conf")));
+    QDir().mkpath(QFileInfo(settings).absolutePath());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[settings]\nPath=" + QFile::encodeName(output.path()) + "\n");
+    settings.close();
+
+    result = Run({QString::fromLatin1(kWatch)});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(Files(output.path()), QStringList{"My clip.avi"});
+}
+
+TEST_F(TambleGetTest, InterruptStopsTheTransferAndCleansUp)
+{
+    server.Serve(kPage, YouTubePage("Slow", "abcdefgh123", "tok", "key"));
+    server.ServeHandler(kStream, [](const auto&, httplib::Response& response) {
+        response.set_chunked_content_provider("video/x-flv", [](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 1200 && sink.is_writable(); ++i) {
+                sink.write("FLVFLVFLVFLV", 12);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            sink.done();
+            return true;
+        });
+    });
+
+    QProcess process;
+    StartProcess(process, {QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});
+    QString out;
+    while (!out.contains(QLatin1String("Downloading...")) && process.waitForReadyRead(10000))
+        out += QString::fromUtf8(process.readAllStandardOutput());
+    ASSERT_TRUE(out.contains(QLatin1String("Downloading..."))) << out.toStdString();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(TempFiles().size(), 1);
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_TRUE(Files(output.path()).isEmpty());
+}
+
+}  // namespace

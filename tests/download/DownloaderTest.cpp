@@ -1,0 +1,251 @@
+// The whole job over real HTTP: the loopback server stands in for the sites
+// and the program reaches it as its proxy.
+
+#include "download/Downloader.h"
+#include "download/OutputPath.h"
+#include "support/FlvFiles.h"
+#include "support/SitePages.h"
+#include "support/SiteServer.h"
+#include "support/StatusRecorder.h"
+#include "support/TempDirEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Messages = std::vector<StatusRecorder::Message>;
+
+constexpr char kWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
+constexpr char kPage[] = "http://www.youtube.com/watch?v=abcdefgh123";
+constexpr char kStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
+
+class DownloaderTest : public ::testing::Test {
+protected:
+    DownloaderTest()
+    {
+        EnsureCoreApplication();
+        job.m_hwnd = &recorder;
+        job.SetOpenUrl([this](const QString& url) {
+            QMutexLocker lock(&openedMutex);
+            opened << url;
+        });
+    }
+
+    void ServeVideoPage(const std::string& title = "My clip")
+    {
+        server.Serve(kPage, YouTubePage(title, "abcdefgh123", "tok", "key"));
+    }
+
+    Messages RunJob(const QString& typed = QString::fromLatin1(kWatch))
+    {
+        const std::size_t before = recorder.Messages().size();
+        job.Start(typed, output.path());
+        EXPECT_TRUE(recorder.WaitForIdle());
+        job.Wait();
+        return Messages(recorder.Messages().begin() + static_cast<std::ptrdiff_t>(before),
+                        recorder.Messages().end());
+    }
+
+    QStringList TempFiles() const { return QDir(temp.path()).entryList(QDir::Files); }
+    QStringList OutputFiles() const { return QDir(output.path()).entryList(QDir::Files); }
+
+    QTemporaryDir temp;
+    QTemporaryDir output;
+    QTemporaryDir fixtures;
+    TempDirEnvironment tmpdir{temp.path()};
+    SiteServer server;
+    ProxyEnvironment proxy{server.ProxyUrl()};
+    StatusRecorder recorder;
+    QMutex openedMutex;
+    QStringList opened;
+    CDownloader job;
+};
+
+TEST_F(DownloaderTest, ConvertsARecognisedVideo)
+{
+    ServeVideoPage("My clip: the best!");
+    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvSpec{}));
+
+    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
+
+    EXPECT_EQ(OutputFiles(), QStringList{"My clip the best!.avi"});
+    EXPECT_EQ(job.m_folder, output.filePath("My clip the best!.avi"));
+    EXPECT_EQ(job.m_progress.load(), 1000);
+    EXPECT_GT(job.m_downloaded.load(), 12u);
+    EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_EQ(job.m_status.load(), STATUS_IDLE);
+    EXPECT_EQ(job.m_error.load(), JOB_ERROR_NONE);
+
+    const auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, kPage);
+    EXPECT_EQ(seen[1].target, kStream);
+    for (const auto& request : seen)
+        EXPECT_EQ(request.userAgent, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)");
+}
+
+TEST_F(DownloaderTest, StreamShorterThan12BytesIsNotConverted)
+{
+    ServeVideoPage();
+    server.Serve(kStream, "01234567890", "video/x-flv");
+
+    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {5, 1}, {0, 0}}));
+    EXPECT_EQ(job.m_downloaded.load(), 11u);
+    EXPECT_TRUE(OutputFiles().isEmpty());
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+TEST_F(DownloaderTest, StreamOf12BytesGoesToTheConverterAndIsKeptWhenItFails)
+{
+    ServeVideoPage();
+    server.Serve(kStream, "not a video!", "video/x-flv");
+
+    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, JOB_ERROR_CONVERT}, {0, 0}}));
+    EXPECT_TRUE(OutputFiles().isEmpty());
+    // The stream stays for the user, where the job says it is.
+    ASSERT_EQ(TempFiles().size(), 1);
+    EXPECT_TRUE(TempFiles().front().startsWith(QLatin1String("tj")));
+    EXPECT_EQ(job.m_tempPath, temp.filePath(TempFiles().front()));
+    EXPECT_FALSE(job.m_errorText.isEmpty());
+}
+
+TEST_F(DownloaderTest, UnrecognisedAddressOpensTheSearch)
+{
+    EXPECT_EQ(RunJob(QStringLiteral("cats & dogs #1 100%")),
+              (Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}}));
+    EXPECT_EQ(opened, QStringList{"http://www.tamble.example/search?client=tamble&q="
+                                  "cats%20%26%20dogs%20%231%20100%25"});
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(DownloaderTest, SearchCarriesNonAsciiTextAsUtf8)
+{
+    RunJob(QStringLiteral("Кошка"));
+    EXPECT_EQ(opened, QStringList{"http://www.tamble.example/search?client=tamble&q="
+                                  "%D0%9A%D0%BE%D1%88%D0%BA%D0%B0"});
+}
+
+TEST_F(DownloaderTest, InternetErrorWhileExtracting)
+{
+    ProxyEnvironment dead(QStringLiteral("http://127.0.0.1:1"));
+    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {5, JOB_ERROR_INTERNET}, {0, 0}}));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+TEST_F(DownloaderTest, InternetErrorWhileDownloading)
+{
+    ServeVideoPage();
+    // Promises a megabyte, sends a little, then drops the connection.
+    server.ServeHandler(kStream, [](const auto&, httplib::Response& response) {
+        response.set_content_provider(1 << 20, "video/x-flv",
+                                      [](size_t, size_t, httplib::DataSink& sink) {
+                                          sink.write("FLV\x01\x05partial data", 16);
+                                          return false;
+                                      });
+    });
+
+    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {5, JOB_ERROR_INTERNET}, {0, 0}}));
+    EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_TRUE(OutputFiles().isEmpty());
+}
+
+TEST_F(DownloaderTest, SecondJobStartsCleanAfterAFailedOne)
+{
+    ServeVideoPage();
+    server.Serve(kStream, "short", "video/x-flv");
+    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {5, 1}, {0, 0}}));
+
+    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvSpec{}));
+    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
+    EXPECT_EQ(OutputFiles(), QStringList{"My clip.avi"});
+
+    EXPECT_EQ(RunJob(QStringLiteral("not a site")), (Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}}));
+}
+
+TEST_F(DownloaderTest, RunsToTheEndWithoutATarget)
+{
+    job.m_hwnd = nullptr;
+    ServeVideoPage();
+    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvSpec{}));
+
+    job.Start(QString::fromLatin1(kWatch), output.path() + QStringLiteral("///"));
+    job.Wait();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(recorder.Messages().empty());
+    EXPECT_EQ(OutputFiles(), QStringList{"My clip.avi"});
+    // Trailing separators of the folder are dropped.
+    EXPECT_EQ(job.m_folder, output.path() + QStringLiteral("/My clip.avi"));
+}
+
+TEST_F(DownloaderTest, PageBeyondOneMebibyteIsCut)
+{
+    // The player arguments stand past the page buffer, so the page is not a video.
+    server.Serve(kPage, "<title>Big</title>" + std::string(1 << 20, ' ') +
+                            "swfArgs = {\"video_id\": \"abcdefgh123\", \"t\": \"tok\", \"sk\": \"key\"}");
+    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}}));
+    EXPECT_EQ(server.Targets(), std::vector<std::string>{kPage});
+}
+
+TEST_F(DownloaderTest, ZeroByteEndsThePage)
+{
+    std::string page = "<title>Zero</title>";
+    page += '\0';
+    page += "swfArgs = {\"video_id\": \"abcdefgh123\", \"t\": \"tok\", \"sk\": \"key\"}";
+    server.Serve(kPage, page);
+    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}}));
+}
+
+TEST_F(DownloaderTest, DestroyingTheJobStopsItsDownload)
+{
+    ServeVideoPage();
+    server.ServeHandler(kStream, [](const auto&, httplib::Response& response) {
+        response.set_chunked_content_provider("video/x-flv", [](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 1200 && sink.is_writable(); ++i) {
+                sink.write("FLVFLVFLVFLV", 12);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            sink.done();
+            return true;
+        });
+    });
+
+    auto doomed = std::make_unique<CDownloader>();
+    doomed->Start(QString::fromLatin1(kWatch), output.path());
+    while (doomed->m_downloaded.load() < 24 || doomed->m_status.load() != STATUS_DOWNLOADING)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(TempFiles().size(), 1);
+
+    const auto started = std::chrono::steady_clock::now();
+    doomed.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_TRUE(OutputFiles().isEmpty());
+}
+
+TEST(OutputPathTest, JoinsFolderAndName)
+{
+    const std::tuple<QString, QString> cases[] = {
+        {QStringLiteral("/home/me/Videos"), QStringLiteral("/home/me/Videos/a.avi")},
+        {QStringLiteral("/home/me/Videos/"), QStringLiteral("/home/me/Videos/a.avi")},
+        {QStringLiteral("/home/me/Videos///"), QStringLiteral("/home/me/Videos/a.avi")},
+        {QStringLiteral("/"), QStringLiteral("/a.avi")},
+        {QStringLiteral("relative"), QStringLiteral("relative/a.avi")},
+    };
+    for (const auto& [folder, path] : cases)
+        EXPECT_EQ(OutputPath(folder, QStringLiteral("a.avi")), path) << folder.toStdString();
+    EXPECT_EQ(OutputPath(QStringLiteral("C:\\\\"), QStringLiteral("a.avi"), QLatin1Char('\\')),
+              QStringLiteral("C:\\a.avi"));
+}
+
+}  // namespace

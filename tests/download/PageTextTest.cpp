@@ -1,0 +1,134 @@
+#include "download/Downloader.h"
+#include "platform/Errors.h"
+#include "support/SiteServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct FileNameCase {
+    const char* name;
+    QString title;
+    QString expected;
+};
+
+class MakeFileNameTest : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(MakeFileNameTest, KeepsOnlyAllowedCharacters)
+{
+    CDownloader job;
+    job.m_fileName = GetParam().title;
+    job.MakeFileName();
+    EXPECT_EQ(job.m_fileName, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, MakeFileNameTest,
+    ::testing::Values(
+        FileNameCase{"Plain", QStringLiteral("My Cat (2007) [HQ] - part_1!"),
+                     QStringLiteral("My Cat (2007) [HQ] - part_1!.avi")},
+        FileNameCase{"Empty", QString(), QStringLiteral("downloaded.avi")},
+        FileNameCase{"Cyrillic", QStringLiteral("Кошка"), QStringLiteral("downloaded.avi")},
+        FileNameCase{"Japanese", QStringLiteral("猫の動画"), QStringLiteral("downloaded.avi")},
+        FileNameCase{"EntityKeepsLetters", QStringLiteral("Tom &amp; Jerry: Best"),
+                     QStringLiteral("Tom amp Jerry Best.avi")},
+        FileNameCase{"BareAmpersandLeavesTwoSpaces", QStringLiteral("Tom & Jerry"),
+                     QStringLiteral("Tom  Jerry.avi")},
+        FileNameCase{"SpacesStayBreaksGo", QStringLiteral("\n  a\tb  \r\n"),
+                     QStringLiteral("  ab  .avi")},
+        FileNameCase{"TrailingFullStop", QStringLiteral("The end."),
+                     QStringLiteral("The end..avi")},
+        FileNameCase{"PathCharactersDropped", QStringLiteral("../../etc/passwd"),
+                     QStringLiteral("....etcpasswd.avi")},
+        FileNameCase{"AccentsAndFullWidthDropped", QStringLiteral("Café Ａ1"),
+                     QStringLiteral("Caf 1.avi")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TagCase {
+    const char* name;
+    QString text;
+    QString expected;
+};
+
+class ExtractTagTextTest : public ::testing::TestWithParam<TagCase> {};
+
+TEST_P(ExtractTagTextTest, CutsBetweenTheMarkers)
+{
+    EXPECT_EQ(ExtractTagText(GetParam().text, QStringLiteral("title")), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ExtractTagTextTest,
+    ::testing::Values(
+        TagCase{"Simple", QStringLiteral("<title>Hello</title> rest"), QStringLiteral("Hello")},
+        TagCase{"WhitespaceKept", QStringLiteral("<title>\n  a  b\n</title>"),
+                QStringLiteral("\n  a  b\n")},
+        TagCase{"EntitiesNotDecoded", QStringLiteral("<title>a &amp; b</title>"),
+                QStringLiteral("a &amp; b")},
+        TagCase{"NoClosingMarker", QStringLiteral("<title>cut off"), QString()},
+        TagCase{"NoOpeningMarker", QStringLiteral("text</title>"), QString()},
+        TagCase{"ClosingBeforeOpening", QStringLiteral("</title><title>x"), QString()},
+        TagCase{"CaseSensitive", QStringLiteral("<TITLE>x</TITLE>"), QString()},
+        TagCase{"EmptyTitle", QStringLiteral("<title></title>"), QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class FetchPageTest : public ::testing::Test {
+protected:
+    QString Fetch(const std::string& body)
+    {
+        server.Serve("http://pages.example/p", body);
+        job.m_pageUrl = QStringLiteral("http://pages.example/p");
+        job.FetchPage();
+        return job.m_page;
+    }
+
+    SiteServer server;
+    ProxyEnvironment proxy{server.ProxyUrl()};
+    CDownloader job;
+};
+
+TEST_F(FetchPageTest, DecodesTheBodyAsUtf8Text)
+{
+    EXPECT_EQ(Fetch("<title>Caf\xC3\xA9</title>"), QStringLiteral("<title>Café</title>"));
+    EXPECT_EQ(job.m_downloaded.load(), 20u);
+}
+
+TEST_F(FetchPageTest, ZeroByteEndsThePageText)
+{
+    EXPECT_EQ(Fetch(std::string("before\0after", 12)), QStringLiteral("before"));
+    EXPECT_EQ(job.m_downloaded.load(), 12u);
+    EXPECT_EQ(Fetch(std::string("\0x", 2)), QString());
+}
+
+TEST_F(FetchPageTest, HoldsAtMostOneByteLessThanAMebibyte)
+{
+    const std::string exact(1048575, 'a');
+    EXPECT_EQ(Fetch(exact).size(), 1048575);
+
+    std::string longer(1048576, 'a');
+    longer.back() = 'b';
+    const QString page = Fetch(longer);
+    EXPECT_EQ(page.size(), 1048575);
+    EXPECT_FALSE(page.contains(QLatin1Char('b')));
+    EXPECT_EQ(job.m_downloaded.load(), 1048575u);
+
+    EXPECT_EQ(Fetch(std::string(3 << 20, 'c')).size(), 1048575);
+}
+
+TEST_F(FetchPageTest, ErrorPagesAreTakenLikeAnyPage)
+{
+    job.m_pageUrl = QStringLiteral("http://pages.example/missing");
+    job.FetchPage();
+    EXPECT_EQ(job.m_page, QStringLiteral("no such page here"));
+}
+
+TEST_F(FetchPageTest, UnreachableHostRaisesTheInternetError)
+{
+    ProxyEnvironment dead(QStringLiteral("http://127.0.0.1:1"));
+    job.m_pageUrl = QStringLiteral("http://pages.example/p");
+    EXPECT_THROW(job.FetchPage(), InternetError);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "download/Downloader.h"
+#include "support/SitePages.h"
+#include "support/SiteServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class YouTubeTest : public ::testing::Test {
+protected:
+    void Parse(const QString& typed)
+    {
+        job.m_url = typed;
+        job.ParseYouTube();
+    }
+
+    SiteServer server;
+    ProxyEnvironment proxy{server.ProxyUrl()};
+    CDownloader job;
+};
+
+struct RecognitionCase {
+    const char* name;
+    QString typed;
+    // The page address fetched; empty when the address is not recognised.
+    std::string pageUrl;
+};
+
+class YouTubeRecognitionTest : public YouTubeTest,
+                               public ::testing::WithParamInterface<RecognitionCase> {};
+
+TEST_P(YouTubeRecognitionTest, RebuildsThePageAddressFromTheId)
+{
+    Parse(GetParam().typed);
+    if (GetParam().pageUrl.empty()) {
+        EXPECT_TRUE(server.Targets().empty());
+        EXPECT_FALSE(job.m_found);
+        EXPECT_TRUE(job.m_pageUrl.isEmpty());
+    } else {
+        EXPECT_EQ(server.Targets(), std::vector<std::string>{GetParam().pageUrl});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, YouTubeRecognitionTest,
+    ::testing::Values(
+        RecognitionCase{"Plain", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"),
+                        "http://www.youtube.com/watch?v=abcdefgh123"},
+        RecognitionCase{"IdOf8", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh"),
+                        "http://www.youtube.com/watch?v=abcdefgh"},
+        RecognitionCase{"IdOf18", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqr"),
+                        "http://www.youtube.com/watch?v=abcdefghijklmnopqr"},
+        RecognitionCase{"IdOf7", QStringLiteral("http://www.youtube.com/watch?v=abcdefg"), ""},
+        RecognitionCase{"IdOf19", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqrs"), ""},
+        RecognitionCase{"NoId", QStringLiteral("http://www.youtube.com/watch?feature=x"), ""},
+        RecognitionCase{"IdAfterOtherFieldsOnlyIdCarried",
+                        QStringLiteral("https://uk.youtube.com/watch?feature=related&v=Xy_z-0123ab&t=5"),
+                        "http://www.youtube.com/watch?v=Xy_z-0123ab"},
+        RecognitionCase{"WatchOnlyInQuery",
+                        QStringLiteral("http://www.example.com/?go=youtube.com/watch&v=abcdefgh123"), ""},
+        RecognitionCase{"OtherSite", QStringLiteral("http://www.youtube.com/user/abcdefgh123"), ""},
+        RecognitionCase{"NotAnAddress", QStringLiteral("cats & dogs"), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(YouTubeTest, TakesTitleAndStreamAddressFromThePage)
+{
+    server.Serve("http://www.youtube.com/watch?v=abcdefgh123",
+                 YouTubePage("Funny &amp; cats: part 2", "abcdefgh123", "T0k3n", "sKey"));
+    Parse(QStringLiteral("http://youtube.com/watch?v=abcdefgh123"));
+
+    EXPECT_TRUE(job.m_found);
+    EXPECT_EQ(job.m_fileName, QStringLiteral("Funny amp cats part 2.avi"));
+    EXPECT_EQ(job.m_videoUrl,
+              QStringLiteral("http://www.youtube.com/get_video?video_id=abcdefgh123&t=T0k3n&sk=sKey"));
+}
+
+TEST_F(YouTubeTest, ArgumentQuotingStyles)
+{
+    const std::pair<std::string, QString> cases[] = {
+        {"swfArgs = {'video_id': 'id1', 't': 'tt', 'sk': 'kk'};", QStringLiteral("video_id=id1&t=tt&sk=kk")},
+        {"swfArgs = {video_id: id2, t: tt, sk: kk};", QStringLiteral("video_id=id2&t=tt&sk=kk")},
+        {"swfArgs = {\"video_id\": \"id3\"};", QStringLiteral("video_id=id3&t=&sk=")},
+        // The object must close within 280 characters of the marker.
+        {"swfArgs = {\"video_id\": \"id4\", \"pad\": \"" + std::string(300, 'p') + "\"};",
+         QStringLiteral("video_id=&t=&sk=")},
+    };
+    for (const auto& [args, query] : cases) {
+        SCOPED_TRACE(args.substr(0, 40));
+        server.Serve("http://www.youtube.com/watch?v=abcdefgh123",
+                     "<html><title>T</title><script>var " + args + "</script></html>");
+        job.m_found = false;
+        Parse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
+        EXPECT_TRUE(job.m_found);
+        EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://www.youtube.com/get_video?") + query);
+    }
+}
+
+TEST_F(YouTubeTest, PagesWithoutTheMarkersAreNotFound)
+{
+    server.Serve("http://www.youtube.com/watch?v=notitle11", "<html>swfArgs = {t: 1}</html>");
+    Parse(QStringLiteral("http://www.youtube.com/watch?v=notitle11"));
+    EXPECT_FALSE(job.m_found);
+    EXPECT_EQ(job.m_pageUrl, QStringLiteral("http://www.youtube.com/watch?v=notitle11"));
+
+    server.Serve("http://www.youtube.com/watch?v=noargs111", "<title>Only a title</title>");
+    Parse(QStringLiteral("http://www.youtube.com/watch?v=noargs111"));
+    EXPECT_FALSE(job.m_found);
+    EXPECT_EQ(job.m_fileName, QStringLiteral("Only a title.avi"));
+}
+
+TEST_F(YouTubeTest, TitleClosingBeyondItsWindowGivesTheDefaultName)
+{
+    const std::string longTitle(220 - 7 - 8 + 1, 'x');  // "</title>" ends one past the window
+    server.Serve("http://www.youtube.com/watch?v=abcdefgh123",
+                 YouTubePage(longTitle, "abcdefgh123", "t", "s"));
+    Parse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
+    EXPECT_EQ(job.m_fileName, QStringLiteral("downloaded.avi"));
+    job.m_found = false;
+
+    const std::string fitting(220 - 7 - 8, 'y');
+    server.Serve("http://www.youtube.com/watch?v=abcdefgh123",
+                 YouTubePage(fitting, "abcdefgh123", "t", "s"));
+    Parse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
+    EXPECT_EQ(job.m_fileName, QString::fromStdString(fitting) + QStringLiteral(".avi"));
+}
+
+TEST_F(YouTubeTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
+{
+    job.m_found = true;
+    job.m_videoUrl = QStringLiteral("kept");
+    Parse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
+    EXPECT_TRUE(server.Targets().empty());
+    EXPECT_EQ(job.m_videoUrl, QStringLiteral("kept"));
+}
+
+}  // namespace
