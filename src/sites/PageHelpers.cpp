@@ -21,3 +21,13 @@ std::optional<QString> TextBetweenQuotes(const QString& page, qsizetype openFrom
         return QString();
     return page.mid(open + 1, close - open - 1);
 }
+
+std::optional<QString> QuotedAfterMarker(const QString& page, const QString& marker,
+                                         qsizetype openOffset, qsizetype closeOffset,
+                                         QChar quote, qsizetype from)
+{
+    const qsizetype at = page.indexOf(marker, from);
+    if (at < 0)
+        return std::nullopt;
+    return TextBetweenQuotes(page, at + openOffset, at + closeOffset, quote);
+}

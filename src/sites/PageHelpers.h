@@ -17,3 +17,10 @@ std::optional<QString> TitleInWindow(const QString& page, qsizetype windowLength
 // opening one; nullopt when either quote is missing.
 std::optional<QString> TextBetweenQuotes(const QString& page, qsizetype openFrom,
                                          qsizetype closeFrom, QChar quote);
+
+// TextBetweenQuotes measured from the first marker at or after from: quotes
+// searched from the marker's position plus openOffset and plus closeOffset.
+// nullopt when the marker or either quote is missing.
+std::optional<QString> QuotedAfterMarker(const QString& page, const QString& marker,
+                                         qsizetype openOffset, qsizetype closeOffset,
+                                         QChar quote, qsizetype from = 0);

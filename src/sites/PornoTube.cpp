@@ -1,7 +1,39 @@
 #include "download/Downloader.h"
+#include "sites/Base64Coder.h"
+#include "sites/FieldExtractor.h"
+#include "sites/SiteHosts.h"
 
 void CDownloader::ParsePornoTube()
 {
     if (m_found)
         return;
+
+    CParserURL fields(m_url);
+    if (!fields[QStringLiteral("_url")].contains(QStringLiteral("pornotube.com/media.php")))
+        return;
+    const QString code = fields[QStringLiteral("m")];
+    if (code.isEmpty())
+        return;
+
+    // The player asks for its media with an HTML-escaped query in Base64,
+    // and the site only answers that exact form.
+    const QByteArray query =
+        (QStringLiteral("m=") + code + QStringLiteral("&amp;local=true&amp;u=40")).toLocal8Bit();
+    CBase64Coder coder;
+    coder.Encode(reinterpret_cast<const unsigned char*>(query.constData()),
+                 static_cast<uint32_t>(query.size()));
+    const QString encoded = QString::fromLatin1(coder.GetEncodedData());
+
+    m_pageUrl = QString::fromLatin1(SiteHosts::kPornoTubeWeb) + QStringLiteral("/player/player.php?") +
+                encoded;
+    FetchPage();
+
+    // The answer is a bare list of name=value pairs.
+    fields.Parse(QLatin1Char('?') + m_page, true);
+    m_fileName = QStringLiteral("PornoTube - ") + fields[QStringLiteral("title")];
+    MakeFileName();
+    m_videoUrl = QString::fromLatin1(SiteHosts::kPornoTubeMedia) + QLatin1Char('/') +
+                 fields[QStringLiteral("userId")] + QLatin1Char('/') +
+                 fields[QStringLiteral("mediaId")] + QStringLiteral(".flv");
+    m_found = true;
 }

@@ -1,0 +1,180 @@
+#include "download/Downloader.h"
+#include "support/SitePages.h"
+#include "support/SiteServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kPage[] = "http://video.google.com/videoplay?docid=-8113417128395566788";
+constexpr char kTyped[] = "http://video.google.com/videoplay?docid=-8113417128395566788&hl=en";
+
+class GoogleVideoTest : public ::testing::Test {
+protected:
+    void Parse(const QString& typed)
+    {
+        job.m_url = typed;
+        job.ParseGoogleVideo();
+    }
+
+    SiteServer server;
+    ProxyEnvironment proxy{server.ProxyUrl()};
+    CDownloader job;
+};
+
+struct RecognitionCase {
+    const char* name;
+    QString typed;
+    // The page address fetched; empty when the address is not recognised.
+    std::string pageUrl;
+};
+
+class GoogleVideoRecognitionTest : public GoogleVideoTest,
+                                   public ::testing::WithParamInterface<RecognitionCase> {};
+
+TEST_P(GoogleVideoRecognitionTest, RebuildsThePageAddressFromTheDocId)
+{
+    Parse(GetParam().typed);
+    if (GetParam().pageUrl.empty()) {
+        EXPECT_TRUE(server.Targets().empty());
+        EXPECT_FALSE(job.m_found);
+        EXPECT_TRUE(job.m_pageUrl.isEmpty());
+    } else {
+        EXPECT_EQ(server.Targets(), std::vector<std::string>{GetParam().pageUrl});
+        EXPECT_EQ(job.m_pageUrl, QString::fromStdString(GetParam().pageUrl));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, GoogleVideoRecognitionTest,
+    ::testing::Values(
+        RecognitionCase{"Plain", QStringLiteral("http://video.google.com/videoplay?docid=-8113417128395566788"),
+                        kPage},
+        RecognitionCase{"OtherFieldsDropped",
+                        QStringLiteral("http://video.google.com/videoplay?hl=en&docid=123456&q=cats#t=5"),
+                        "http://video.google.com/videoplay?docid=123456"},
+        RecognitionCase{"DocIdOf3", QStringLiteral("http://video.google.com/videoplay?docid=abc"),
+                        "http://video.google.com/videoplay?docid=abc"},
+        RecognitionCase{"DocIdOf38",
+                        QStringLiteral("http://video.google.com/videoplay?docid=") + QString(38, u'7'),
+                        "http://video.google.com/videoplay?docid=" + std::string(38, '7')},
+        RecognitionCase{"DocIdOf2", QStringLiteral("http://video.google.com/videoplay?docid=ab"), ""},
+        RecognitionCase{"DocIdOf39",
+                        QStringLiteral("http://video.google.com/videoplay?docid=") + QString(39, u'7'), ""},
+        RecognitionCase{"NoDocId", QStringLiteral("http://video.google.com/videoplay?hl=en"), ""},
+        RecognitionCase{"NoQuery", QStringLiteral("http://video.google.com/videoplay"), ""},
+        // Carried raw: the escape goes to the site as typed.
+        RecognitionCase{"DocIdNotUnescaped", QStringLiteral("http://video.google.com/videoplay?docid=%2D12"),
+                        "http://video.google.com/videoplay?docid=%2D12"},
+        RecognitionCase{"OtherCountryHost", QStringLiteral("http://video.google.de/videoplay?docid=123456"), ""},
+        RecognitionCase{"OtherPage", QStringLiteral("http://video.google.com/videosearch?docid=123456"), ""},
+        RecognitionCase{"VideoplayOnlyInQuery",
+                        QStringLiteral("http://www.example.com/?go=video.google.com/videoplay&docid=123456"),
+                        ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GoogleVideoTest, TakesTitleAndUnescapedStreamAddressFromThePage)
+{
+    server.Serve(kPage, GoogleVideoPage("Funny &amp; cats: vol 2",
+                                        "http%3A%2F%2Fvp.video.google.com%2Fvideodownload%3Fversion%3D0"
+                                        "%26secureurl%3DuAAAA%26sigh%3Dx-y_z"));
+    Parse(QString::fromLatin1(kTyped));
+
+    EXPECT_TRUE(job.m_found);
+    EXPECT_EQ(job.m_fileName, QStringLiteral("GoogleVideo - Funny amp cats vol 2.avi"));
+    EXPECT_EQ(job.m_videoUrl,
+              QStringLiteral("http://vp.video.google.com/videodownload?version=0&secureurl=uAAAA&sigh=x-y_z"));
+}
+
+TEST_F(GoogleVideoTest, PlayerTagVariants)
+{
+    const std::string title = "<html><title>Clip</title>";
+    struct Case {
+        const char* name;
+        std::string page;
+        bool found;
+        QString videoUrl;
+    };
+    const std::vector<Case> cases = {
+        {"FieldsSeparatedByEntities", GoogleVideoPage("Clip", "http%3A%2F%2Fv.example%2Fa.flv", "&amp;"),
+         true, ""},
+        {"NoVideoUrlField",
+         title + "<embed type=\"application/x-shockwave-flash\" src=\"/googleplayer.swf?docid=1&hl=en\">",
+         true, ""},
+        // The closing quote is looked for from 23 past "src=", so a short
+        // source reads on to the next quote.
+        {"ShortSourceRunsToTheNextQuote",
+         title + "<embed type=\"application/x-shockwave-flash\" src=\"/p.swf?videoUrl=x\" width=\"4\">",
+         true, "x\" width="},
+        {"SourceLaterInTheTag",
+         title + "<embed type=\"application/x-shockwave-flash\" id=\"p\" width=\"400\" "
+                 "src=\"/googleplayer.swf?videoUrl=http%3A%2F%2Fv.example%2Fb.flv\">",
+         true, "http://v.example/b.flv"},
+        {"SourceOnlyBeforeThePlayerType",
+         title + "<embed src=\"/googleplayer.swf?videoUrl=http%3A%2F%2Fv.example%2Fc.flv\" "
+                 "type=\"application/x-shockwave-flash\">",
+         false, ""},
+        {"TypeWithoutQuotes",
+         title + "<embed type=application/x-shockwave-flash "
+                 "src=\"/googleplayer.swf?videoUrl=http%3A%2F%2Fv.example%2Fd.flv\">",
+         false, ""},
+        {"NoClosingQuote",
+         title + "<embed type=\"application/x-shockwave-flash\" src=\"/googleplayer.swf?videoUrl=e", false,
+         ""},
+        {"NoPlayer", title + "<p>This video is no longer available.</p>", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Serve(kPage, c.page);
+        job.m_found = false;
+        job.m_videoUrl.clear();
+        Parse(QString::fromLatin1(kTyped));
+        EXPECT_EQ(job.m_found, c.found);
+        EXPECT_EQ(job.m_videoUrl, c.videoUrl);
+        EXPECT_EQ(job.m_fileName, QStringLiteral("GoogleVideo - Clip.avi"));
+    }
+}
+
+TEST_F(GoogleVideoTest, PageWithoutTitleIsNotFound)
+{
+    server.Serve(kPage, "<html><embed type=\"application/x-shockwave-flash\" "
+                        "src=\"/googleplayer.swf?videoUrl=http%3A%2F%2Fv.example%2Fa.flv\"></html>");
+    Parse(QString::fromLatin1(kTyped));
+    EXPECT_FALSE(job.m_found);
+    EXPECT_TRUE(job.m_fileName.isEmpty());
+    EXPECT_TRUE(job.m_videoUrl.isEmpty());
+}
+
+TEST_F(GoogleVideoTest, TitleMustCloseWithin120Characters)
+{
+    // "<title>" and "</title>" take 15 of the 120.
+    const std::string fitting(105, 'y');
+    const std::pair<std::string, QString> cases[] = {
+        {fitting, QStringLiteral("GoogleVideo - ") + QString::fromStdString(fitting) + QStringLiteral(".avi")},
+        {fitting + "z", QStringLiteral("GoogleVideo - .avi")},
+    };
+    for (const auto& [title, fileName] : cases) {
+        SCOPED_TRACE(title.size());
+        server.Serve(kPage, GoogleVideoPage(title, "http%3A%2F%2Fv.example%2Fa.flv"));
+        job.m_found = false;
+        Parse(QString::fromLatin1(kTyped));
+        EXPECT_TRUE(job.m_found);
+        EXPECT_EQ(job.m_fileName, fileName);
+        EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://v.example/a.flv"));
+    }
+}
+
+TEST_F(GoogleVideoTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
+{
+    job.m_found = true;
+    job.m_videoUrl = QStringLiteral("kept");
+    Parse(QString::fromLatin1(kTyped));
+    EXPECT_TRUE(server.Targets().empty());
+    EXPECT_TRUE(job.m_pageUrl.isEmpty());
+    EXPECT_EQ(job.m_videoUrl, QStringLiteral("kept"));
+}
+
+}  // namespace

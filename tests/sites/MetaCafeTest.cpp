@@ -1,0 +1,155 @@
+#include "download/Downloader.h"
+#include "support/SitePages.h"
+#include "support/SiteServer.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kWatch[] = "http://www.metacafe.com/watch/1234567/funny_cats/";
+
+class MetaCafeTest : public ::testing::Test {
+protected:
+    void Parse(const QString& typed)
+    {
+        job.m_url = typed;
+        job.ParseMetaCafe();
+    }
+
+    SiteServer server;
+    ProxyEnvironment proxy{server.ProxyUrl()};
+    CDownloader job;
+};
+
+struct RecognitionCase {
+    const char* name;
+    QString typed;
+    bool recognised;
+};
+
+class MetaCafeRecognitionTest : public MetaCafeTest,
+                                public ::testing::WithParamInterface<RecognitionCase> {};
+
+TEST_P(MetaCafeRecognitionTest, FetchesTheWatchPageAsTyped)
+{
+    Parse(GetParam().typed);
+    if (GetParam().recognised) {
+        EXPECT_EQ(server.Targets(), std::vector<std::string>{GetParam().typed.toStdString()});
+        EXPECT_EQ(job.m_pageUrl, GetParam().typed);
+    } else {
+        EXPECT_TRUE(server.Targets().empty());
+        EXPECT_FALSE(job.m_found);
+        EXPECT_TRUE(job.m_pageUrl.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, MetaCafeRecognitionTest,
+    ::testing::Values(
+        RecognitionCase{"Plain", QString::fromLatin1(kWatch), true},
+        RecognitionCase{"QueryKept",
+                        QStringLiteral("http://www.metacafe.com/watch/1234567/funny_cats/?playerVars=a%3Db&x=1"),
+                        true},
+        RecognitionCase{"NoWww", QStringLiteral("http://metacafe.com/watch/99/"), true},
+        RecognitionCase{"WatchOnlyInQuery",
+                        QStringLiteral("http://www.metacafe.com/?go=metacafe.com/watch/1234567/"), false},
+        RecognitionCase{"WatchInOtherCase", QStringLiteral("http://www.metacafe.com/Watch/1234567/"), false},
+        RecognitionCase{"OtherPage", QStringLiteral("http://www.metacafe.com/tags/cats/"), false},
+        RecognitionCase{"NotAnAddress", QStringLiteral("metacafe"), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MetaCafeTest, TakesTitleAndUnescapedMediaAddressFromThePage)
+{
+    server.Serve(kWatch, MetaCafePage("Funny &amp; cats: vol 2",
+                                      "itemID=1234567&mediaURL=http%3A%2F%2Fv.mccont.com%2FItemFiles%2F"
+                                      "1234567.flv%3Fkey%3Dab%26e%3D1&postRollContentURL=http%3A%2F%2Fad"));
+    Parse(QString::fromLatin1(kWatch));
+
+    EXPECT_TRUE(job.m_found);
+    EXPECT_EQ(job.m_fileName, QStringLiteral("MetaCafe  - Funny amp cats vol 2.avi"));
+    EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://v.mccont.com/ItemFiles/1234567.flv?key=ab&e=1"));
+}
+
+TEST_F(MetaCafeTest, PlayerParameterVariants)
+{
+    const std::string title = "<html><title>Clip</title>";
+    struct Case {
+        const char* name;
+        std::string page;
+        bool found;
+        QString videoUrl;
+    };
+    const std::vector<Case> cases = {
+        {"MediaFirst", MetaCafePage("Clip", "mediaURL=http%3A%2F%2Fv.example%2Fa.flv&itemID=1"), true,
+         "http://v.example/a.flv"},
+        // No address flag: a '?' in the value is not a separator.
+        {"QuestionMarkInFields", MetaCafePage("Clip", "mediaURL=http%3A%2F%2Fv.example%2Fb.flv?k=1&itemID=1"),
+         true, "http://v.example/b.flv?k=1"},
+        {"NoMediaField", MetaCafePage("Clip", "itemID=1234567&autoPlay=yes"), true, ""},
+        {"OtherCase",
+         title + "<param name=\"flashVars\" value=\"mediaURL=http%3A%2F%2Fv.example%2Fa.flv\"/>", false, ""},
+        {"NoClosingQuote", title + "<param name=\"flashvars\" value=\"mediaURL=http%3A%2F%2Fv", false, ""},
+        {"NoPlayer", title + "<p>This item has been removed.</p>", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Serve(kWatch, c.page);
+        job.m_found = false;
+        job.m_videoUrl.clear();
+        Parse(QString::fromLatin1(kWatch));
+        EXPECT_EQ(job.m_found, c.found);
+        EXPECT_EQ(job.m_videoUrl, c.videoUrl);
+        EXPECT_EQ(job.m_fileName, QStringLiteral("MetaCafe  - Clip.avi"));
+    }
+}
+
+TEST_F(MetaCafeTest, PageWithoutTitleIsNotFound)
+{
+    server.Serve(kWatch, "<html><param name=\"flashvars\" value=\"mediaURL=http%3A%2F%2Fv.example%2Fa.flv\"/>");
+    Parse(QString::fromLatin1(kWatch));
+    EXPECT_FALSE(job.m_found);
+    EXPECT_TRUE(job.m_fileName.isEmpty());
+    EXPECT_TRUE(job.m_videoUrl.isEmpty());
+}
+
+TEST_F(MetaCafeTest, TitleMustCloseWithin240Characters)
+{
+    // "<title>" and "</title>" take 15 of the 240.
+    const std::string fitting(225, 'y');
+    const std::pair<std::string, QString> cases[] = {
+        {fitting, QStringLiteral("MetaCafe  - ") + QString::fromStdString(fitting) + QStringLiteral(".avi")},
+        {fitting + "z", QStringLiteral("MetaCafe  - .avi")},
+    };
+    for (const auto& [title, fileName] : cases) {
+        SCOPED_TRACE(title.size());
+        server.Serve(kWatch, MetaCafePage(title, "mediaURL=http%3A%2F%2Fv.example%2Fa.flv"));
+        job.m_found = false;
+        Parse(QString::fromLatin1(kWatch));
+        EXPECT_TRUE(job.m_found);
+        EXPECT_EQ(job.m_fileName, fileName);
+    }
+}
+
+TEST_F(MetaCafeTest, TrailingPercentInTheMediaAddressEscapes)
+{
+    server.Serve(kWatch, MetaCafePage("Clip", "mediaURL=http%3A%2F%2Fv.example%2Fa.flv%&itemID=1"));
+    job.m_url = QString::fromLatin1(kWatch);
+    EXPECT_THROW(job.ParseMetaCafe(), std::invalid_argument);
+    EXPECT_FALSE(job.m_found);
+}
+
+TEST_F(MetaCafeTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
+{
+    job.m_found = true;
+    job.m_videoUrl = QStringLiteral("kept");
+    Parse(QString::fromLatin1(kWatch));
+    EXPECT_TRUE(server.Targets().empty());
+    EXPECT_TRUE(job.m_pageUrl.isEmpty());
+    EXPECT_EQ(job.m_videoUrl, QStringLiteral("kept"));
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "download/Downloader.h"
+#include "support/SitePages.h"
+#include "support/SiteServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The player service address for a media code, worked out here with Qt's
+// own Base64 rather than the program's coder.
+std::string PlayerUrl(const QString& code)
+{
+    const QByteArray query = (QStringLiteral("m=") + code + QStringLiteral("&amp;local=true&amp;u=40")).toUtf8();
+    return "http://www.pornotube.com/player/player.php?" + query.toBase64().toStdString();
+}
+
+constexpr char kTyped[] = "http://www.pornotube.com/media.php?m=1234567";
+
+class PornoTubeTest : public ::testing::Test {
+protected:
+    void Parse(const QString& typed)
+    {
+        job.m_url = typed;
+        job.ParsePornoTube();
+    }
+
+    SiteServer server;
+    ProxyEnvironment proxy{server.ProxyUrl()};
+    CDownloader job;
+};
+
+struct RecognitionCase {
+    const char* name;
+    QString typed;
+    // The media code carried to the player service; null when the address is
+    // not recognised.
+    QString code;
+};
+
+class PornoTubeRecognitionTest : public PornoTubeTest,
+                                 public ::testing::WithParamInterface<RecognitionCase> {};
+
+TEST_P(PornoTubeRecognitionTest, AsksThePlayerServiceWithTheEncodedQuery)
+{
+    Parse(GetParam().typed);
+    if (GetParam().code.isNull()) {
+        EXPECT_TRUE(server.Targets().empty());
+        EXPECT_FALSE(job.m_found);
+        EXPECT_TRUE(job.m_pageUrl.isEmpty());
+    } else {
+        EXPECT_EQ(server.Targets(), std::vector<std::string>{PlayerUrl(GetParam().code)});
+        EXPECT_EQ(job.m_pageUrl, QString::fromStdString(PlayerUrl(GetParam().code)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, PornoTubeRecognitionTest,
+    ::testing::Values(
+        RecognitionCase{"Plain", QString::fromLatin1(kTyped), QStringLiteral("1234567")},
+        // "m=abc&amp;local=true&amp;u=40" is 29 bytes: the code ends padded.
+        RecognitionCase{"PaddedCode", QStringLiteral("http://pornotube.com/media.php?m=abc"), QStringLiteral("abc")},
+        RecognitionCase{"OtherFieldsIgnored",
+                        QStringLiteral("http://www.pornotube.com/media.php?v=2&m=98765&ref=home"),
+                        QStringLiteral("98765")},
+        // Carried raw, so the escape itself is encoded.
+        RecognitionCase{"CodeNotUnescaped", QStringLiteral("http://www.pornotube.com/media.php?m=a%20b"),
+                        QStringLiteral("a%20b")},
+        // Codes whose encoding holds '+' and '/', which go out unescaped.
+        RecognitionCase{"EncodingWithPlus", QStringLiteral("http://www.pornotube.com/media.php?m=~~~"),
+                        QStringLiteral("~~~")},
+        RecognitionCase{"EncodingWithSlash", QStringLiteral("http://www.pornotube.com/media.php?m=?>?"),
+                        QStringLiteral("?>?")},
+        RecognitionCase{"NonAsciiCodeAsUtf8", QStringLiteral("http://www.pornotube.com/media.php?m=é"),
+                        QStringLiteral("é")},
+        RecognitionCase{"NoCode", QStringLiteral("http://www.pornotube.com/media.php?v=2"), QString()},
+        RecognitionCase{"EmptyCode", QStringLiteral("http://www.pornotube.com/media.php?m=&v=2"), QString()},
+        RecognitionCase{"OtherPage", QStringLiteral("http://www.pornotube.com/channels.php?m=1234567"), QString()},
+        RecognitionCase{"PageOnlyInQuery",
+                        QStringLiteral("http://www.example.com/?go=pornotube.com/media.php&m=1234567"), QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PornoTubeTest, BuildsTheStreamAddressFromTheAnswer)
+{
+    server.Serve(PlayerUrl("1234567"), PornoTubeAnswer("Hot clip (vol 2)", "U1", "M1"));
+    Parse(QString::fromLatin1(kTyped));
+
+    EXPECT_TRUE(job.m_found);
+    EXPECT_EQ(job.m_fileName, QStringLiteral("PornoTube - Hot clip (vol 2).avi"));
+    EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://video.pornotube.com/U1/M1.flv"));
+}
+
+TEST_F(PornoTubeTest, AnswerVariants)
+{
+    struct Case {
+        const char* name;
+        std::string answer;
+        QString fileName;
+        QString videoUrl;
+    };
+    const std::vector<Case> cases = {
+        // The title is not unescaped; the file name just drops what it cannot hold.
+        {"EscapedTitle", PornoTubeAnswer("a%20b+c", "U1", "M1"), "PornoTube - a20bc.avi",
+         "http://video.pornotube.com/U1/M1.flv"},
+        {"NoTitle", "mediaId=M2&userId=U2", "PornoTube - .avi", "http://video.pornotube.com/U2/M2.flv"},
+        {"SinglePair", "title=Solo", "PornoTube - Solo.avi", "http://video.pornotube.com//.flv"},
+        {"NoFields", "error", "PornoTube - .avi", "http://video.pornotube.com//.flv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Serve(PlayerUrl("1234567"), c.answer);
+        job.m_found = false;
+        Parse(QString::fromLatin1(kTyped));
+        EXPECT_TRUE(job.m_found);
+        EXPECT_EQ(job.m_fileName, c.fileName);
+        EXPECT_EQ(job.m_videoUrl, c.videoUrl);
+    }
+}
+
+TEST_F(PornoTubeTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
+{
+    job.m_found = true;
+    job.m_videoUrl = QStringLiteral("kept");
+    Parse(QString::fromLatin1(kTyped));
+    EXPECT_TRUE(server.Targets().empty());
+    EXPECT_TRUE(job.m_pageUrl.isEmpty());
+    EXPECT_EQ(job.m_videoUrl, QStringLiteral("kept"));
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "download/Downloader.h"
+#include "support/SitePages.h"
+#include "support/SiteServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kTyped[] = "http://www.youporn.com/watch/12345/hot-title/";
+constexpr char kPage[] = "http://www.youporn.com/watch/12345?user_choice=Enter";
+
+class YouPornTest : public ::testing::Test {
+protected:
+    void Parse(const QString& typed)
+    {
+        job.m_url = typed;
+        job.ParseYouPorn();
+    }
+
+    SiteServer server;
+    ProxyEnvironment proxy{server.ProxyUrl()};
+    CDownloader job;
+};
+
+struct RecognitionCase {
+    const char* name;
+    QString typed;
+    // The page address fetched; empty when the address is not recognised.
+    std::string pageUrl;
+};
+
+class YouPornRecognitionTest : public YouPornTest,
+                               public ::testing::WithParamInterface<RecognitionCase> {};
+
+TEST_P(YouPornRecognitionTest, RebuildsThePageAddressFromTheDigits)
+{
+    Parse(GetParam().typed);
+    if (GetParam().pageUrl.empty()) {
+        EXPECT_TRUE(server.Targets().empty());
+        EXPECT_FALSE(job.m_found);
+        EXPECT_TRUE(job.m_pageUrl.isEmpty());
+    } else {
+        EXPECT_EQ(server.Targets(), std::vector<std::string>{GetParam().pageUrl});
+        EXPECT_EQ(job.m_pageUrl, QString::fromStdString(GetParam().pageUrl));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, YouPornRecognitionTest,
+    ::testing::Values(
+        RecognitionCase{"DigitsThenMoreText", QString::fromLatin1(kTyped), kPage},
+        RecognitionCase{"DigitsOnly", QStringLiteral("http://youporn.com/watch/12345"), kPage},
+        RecognitionCase{"QueryIgnored", QStringLiteral("http://www.youporn.com/watch/12345?user_choice=Leave&x=9"),
+                        kPage},
+        RecognitionCase{"DigitsUpToALetter", QStringLiteral("http://www.youporn.com/watch/0042x9/"),
+                        "http://www.youporn.com/watch/0042?user_choice=Enter"},
+        RecognitionCase{"LetterFirstGivesAnEmptyId", QStringLiteral("http://www.youporn.com/watch/abc/"),
+                        "http://www.youporn.com/watch/?user_choice=Enter"},
+        RecognitionCase{"NothingAfterTheMarker", QStringLiteral("http://www.youporn.com/watch/"),
+                        "http://www.youporn.com/watch/?user_choice=Enter"},
+        RecognitionCase{"MarkerWithoutSlash", QStringLiteral("http://www.youporn.com/watch?v=12345"), ""},
+        RecognitionCase{"MarkerOnlyInQuery", QStringLiteral("http://www.example.com/?go=youporn.com/watch/12345"),
+                        ""},
+        RecognitionCase{"OtherPage", QStringLiteral("http://www.youporn.com/browse/12345/"), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(YouPornTest, TakesTitleAndStreamAddressAsWritten)
+{
+    // Escapes and entities are the player's business: nothing is decoded.
+    const std::string file =
+        "http://download.youporn.com/download/12345/flv/12345_hot.flv?xml=1&amp;e=2%20x";
+    server.Serve(kPage, YouPornPage("Hot &amp; title: vol 2", file));
+    Parse(QString::fromLatin1(kTyped));
+
+    EXPECT_TRUE(job.m_found);
+    EXPECT_EQ(job.m_fileName, QStringLiteral("Hot amp title vol 2.avi"));
+    EXPECT_EQ(job.m_videoUrl, QString::fromStdString(file));
+}
+
+TEST_F(YouPornTest, PlayerVariableVariants)
+{
+    const std::string title = "<html><title>Clip</title>";
+    struct Case {
+        const char* name;
+        std::string page;
+        bool found;
+        QString videoUrl;
+    };
+    const std::vector<Case> cases = {
+        {"ColonForm", title + "var flashvars = {'file':'http://v.example/a.flv', 'x': 1};", true,
+         "http://v.example/a.flv"},
+        // The closing quote is looked for from 11 past the marker's start, so
+        // the only quote there is both ends.
+        {"OneQuoteAfterTheMarker", title + "'file'     'http://v.example/a.flv", true, ""},
+        {"DoubleQuotedName", title + "so.addVariable(\"file\", \"http://v.example/a.flv\");", false, ""},
+        {"NoClosingQuote", title + "so.addVariable('file', 'http://v.example/a.flv", false, ""},
+        {"NoPlayer", title + "<p>Video not found.</p>", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Serve(kPage, c.page);
+        job.m_found = false;
+        job.m_videoUrl.clear();
+        Parse(QString::fromLatin1(kTyped));
+        EXPECT_EQ(job.m_found, c.found);
+        EXPECT_EQ(job.m_videoUrl, c.videoUrl);
+        EXPECT_EQ(job.m_fileName, QStringLiteral("Clip.avi"));
+    }
+}
+
+TEST_F(YouPornTest, PageWithoutTitleIsNotFound)
+{
+    server.Serve(kPage, "<html>so.addVariable('file', 'http://v.example/a.flv');</html>");
+    Parse(QString::fromLatin1(kTyped));
+    EXPECT_FALSE(job.m_found);
+    EXPECT_TRUE(job.m_fileName.isEmpty());
+    EXPECT_TRUE(job.m_videoUrl.isEmpty());
+}
+
+TEST_F(YouPornTest, TitleMustCloseWithin240Characters)
+{
+    // "<title>" and "</title>" take 15 of the 240.
+    const std::string fitting(225, 'y');
+    const std::pair<std::string, QString> cases[] = {
+        {fitting, QString::fromStdString(fitting) + QStringLiteral(".avi")},
+        {fitting + "z", QStringLiteral("downloaded.avi")},
+        {"", QStringLiteral("downloaded.avi")},
+    };
+    for (const auto& [title, fileName] : cases) {
+        SCOPED_TRACE(title.size());
+        server.Serve(kPage, YouPornPage(title, "http://v.example/a.flv"));
+        job.m_found = false;
+        Parse(QString::fromLatin1(kTyped));
+        EXPECT_TRUE(job.m_found);
+        EXPECT_EQ(job.m_fileName, fileName);
+        EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://v.example/a.flv"));
+    }
+}
+
+TEST_F(YouPornTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
+{
+    job.m_found = true;
+    job.m_videoUrl = QStringLiteral("kept");
+    Parse(QString::fromLatin1(kTyped));
+    EXPECT_TRUE(server.Targets().empty());
+    EXPECT_TRUE(job.m_pageUrl.isEmpty());
+    EXPECT_EQ(job.m_videoUrl, QStringLiteral("kept"));
+}
+
+}  // namespace
