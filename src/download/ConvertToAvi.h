@@ -15,16 +15,20 @@ struct ConvertOutcome {
     // The input's audio could not be kept in its own codec and was re-encoded
     // as MP3.
     bool audioAsMp3 = false;
+    // The abort flag stopped the conversion.
+    bool aborted = false;
 
-    // One line for the user: "converted", or "<step>: <reason>".
+    // One line for the user: "converted" ("converted, sound re-encoded as
+    // MP3" when audioAsMp3), or "<step>: <reason>".
     QString Message() const;
 };
 
 // Converts a Flash video file into an AVI file (MPEG-4 video tagged XVID,
-// audio in the input's codec). progress, when not null, receives tenths of a
-// percent, 1000 at the end. abort, when not null and set, stops the
-// conversion at once. A failed conversion leaves no file at outputPath and
-// keeps an earlier file of that name.
+// audio in the input's codec, or MP3 where the AVI cannot carry that or this
+// build cannot encode it). Paths are 8-bit (UTF-8) file names. progress, when
+// not null, receives tenths of a percent, 1000 at the end. abort, when not
+// null and set, stops the conversion at once. A failed conversion leaves no
+// file at outputPath and keeps an earlier file of that name.
 ConvertOutcome ConvertToAvi(const QByteArray& inputPath, const QByteArray& outputPath,
                             std::atomic<int>* progress,
                             const std::atomic<bool>* abort = nullptr);

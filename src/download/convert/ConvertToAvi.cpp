@@ -1,0 +1,25 @@
+#include "download/ConvertToAvi.h"
+
+#include "download/convert/Converter.h"
+#include "download/convert/Interrupt.h"
+
+ConvertOutcome ConvertToAvi(const QByteArray& inputPath, const QByteArray& outputPath,
+                            std::atomic<int>* progress, const std::atomic<bool>* abort)
+{
+    ConvertOutcome outcome;
+    convert::Converter converter(inputPath, outputPath, progress, abort);
+    const convert::Status status = converter.Run();
+    outcome.audioAsMp3 = converter.AudioAsMp3();
+    if (!status) {
+        outcome.ok = true;
+        return outcome;
+    }
+    outcome.failedStep = status->step;
+    outcome.reason = status->reason;
+    // An interrupted read or write reports "Immediate exit requested".
+    if (convert::Aborted(abort)) {
+        outcome.aborted = true;
+        outcome.reason = QStringLiteral("aborted");
+    }
+    return outcome;
+}

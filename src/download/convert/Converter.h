@@ -1,0 +1,49 @@
+#pragma once
+
+#include "download/convert/AudioPipe.h"
+#include "download/convert/InputFile.h"
+#include "download/convert/OutputFile.h"
+#include "download/convert/PipeThread.h"
+#include "download/convert/Status.h"
+#include "download/convert/VideoPipe.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <optional>
+
+namespace convert {
+
+// One conversion, step by step: open the input, set up the output streams,
+// open the codecs and the file, convert packet by packet, drain and finish.
+class Converter {
+public:
+    Converter(QByteArray inputPath, QByteArray outputPath, std::atomic<int>* progress,
+              const std::atomic<bool>* abort);
+
+    Status Run();
+    bool AudioAsMp3() const { return m_audio && m_audio->AsMp3(); }
+
+private:
+    Status AddStreams();
+    Status OpenCodecs();
+    Status ConvertPackets();
+    Status Finish();
+    Status CheckAbort() const;
+    void Report(int permille) const;
+
+    QByteArray m_inputPath;
+    QByteArray m_outputPath;
+    std::atomic<int>* m_progress;
+    const std::atomic<bool>* m_abort;
+
+    InputFile m_input;
+    OutputFile m_output;
+    std::optional<VideoPipe> m_video;
+    std::optional<AudioPipe> m_audio;
+    // Codes the sound beside the pictures; goes first when the conversion
+    // ends early, as it uses the pipe and the output.
+    std::optional<PipeThread> m_audioThread;
+};
+
+} // namespace convert

@@ -1,0 +1,121 @@
+// Every Flash video and audio codec the ffmpeg command line can make goes
+// into a playable AVI: MPEG-4 tagged XVID with every input picture, and the
+// sound in its own codec or as MP3 where the AVI cannot carry it.
+
+#include "ConvertTest.h"
+
+#include "support/FlvFiles.h"
+#include "support/MediaProbe.h"
+
+#include <QStringList>
+
+namespace {
+
+struct CodecCase {
+    const char* name;
+    FlvSpec spec;
+    QString audio;  // codec expected in the AVI; empty for none
+    bool asMp3 = false;
+};
+
+void PrintTo(const CodecCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+FlvSpec Spec(QString video, QString audio, int sampleRate = 22050, int channels = 1)
+{
+    FlvSpec spec;
+    spec.videoCodec = std::move(video);
+    spec.audioCodec = std::move(audio);
+    spec.sampleRate = sampleRate;
+    spec.channels = channels;
+    return spec;
+}
+
+FlvSpec VideoOnly(FlvSpec spec)
+{
+    spec.audio = false;
+    return spec;
+}
+
+const CodecCase kCases[] = {
+    {"flv_mp3", Spec("flv", "libmp3lame"), "mp3"},
+    {"flv_mp3_stereo_44k", Spec("flv", "libmp3lame", 44100, 2), "mp3"},
+    {"flv_aac", Spec("flv", "aac", 44100, 2), "aac"},
+    {"flv_pcm", Spec("flv", "pcm_s16le", 44100, 2), "pcm_s16le"},
+    // FFmpeg's AVI muxer has a tag for ADPCM Flash, so it stays.
+    {"flv_adpcm_swf", Spec("flv", "adpcm_swf", 44100, 2), "adpcm_swf"},
+    // Nellymoser has no AVI tag: MP3 at its rate.
+    {"flv_nellymoser", Spec("flv", "nellymoser"), "mp3", true},
+    {"flv_nellymoser_8k", Spec("flv", "nellymoser", 8000), "mp3", true},
+    {"flv_speex", Spec("flv", "libspeex", 16000), "speex"},
+    // Flash Screen Video decodes to BGR24, which MPEG-4 does not take.
+    {"flashsv_mp3", Spec("flashsv", "libmp3lame"), "mp3"},
+    {"flashsv2_mp3", Spec("flashsv2", "libmp3lame"), "mp3"},
+    {"h264_aac", [] { FlvSpec s = Spec("libx264", "aac", 44100, 2); s.pixelFormat = "yuv420p"; return s; }(), "aac"},
+    // libx264 makes 4:4:4 of the pattern; another picture conversion.
+    {"h264_444_mp3", Spec("libx264", "libmp3lame"), "mp3"},
+    // Millisecond stamps of 30 fps do not fall on whole frames.
+    {"flv_30fps", [] { FlvSpec s = Spec("flv", "libmp3lame"); s.frameRate = 30; s.seconds = 2; return s; }(), "mp3"},
+    {"flv_400x226", [] { FlvSpec s = Spec("flv", "libmp3lame"); s.width = 400; s.height = 226; return s; }(), "mp3"},
+    {"flv_video_only", VideoOnly(Spec("flv", "libmp3lame")), ""},
+};
+
+class ConvertCodecs : public ConvertTest, public ::testing::WithParamInterface<CodecCase> {};
+
+TEST_P(ConvertCodecs, MakesPlayableAvi)
+{
+    const CodecCase& c = GetParam();
+    QStringList encoders{c.spec.videoCodec};
+    if (c.spec.audio)
+        encoders << c.spec.audioCodec;
+    for (const QString& encoder : encoders)
+        if (!FfmpegHasEncoder(encoder))
+            GTEST_SKIP() << "the ffmpeg command line here has no " << encoder.toStdString();
+
+    const QString input = MakeFlv(Path("in.flv"), c.spec);
+    const ProbeInfo source = ProbeFile(input);
+    ASSERT_TRUE(source.error.isEmpty()) << source.error.toStdString();
+    const StreamProbe* sourceVideo = source.Find("video");
+    ASSERT_NE(sourceVideo, nullptr);
+    ASSERT_GT(sourceVideo->frames, 0);
+
+    const ConvertOutcome outcome = Convert(input, Path("out.avi"));
+    ASSERT_TRUE(outcome.ok) << outcome.Message().toStdString();
+    EXPECT_EQ(outcome.audioAsMp3, c.asMp3);
+    EXPECT_EQ(Files(), (QStringList{"in.flv", "out.avi"}));
+
+    const ProbeInfo avi = ProbeFile(Path("out.avi"));
+    ASSERT_TRUE(avi.error.isEmpty()) << avi.error.toStdString();
+    EXPECT_EQ(avi.format, "avi");
+    ASSERT_EQ(avi.Count("video"), 1);
+    const StreamProbe& video = *avi.Find("video");
+    EXPECT_EQ(video.codec, "mpeg4");
+    EXPECT_EQ(FourCc(video.codecTag), "XVID");
+    EXPECT_EQ(video.width, c.spec.width);
+    EXPECT_EQ(video.height, c.spec.height);
+    EXPECT_EQ(video.frames, sourceVideo->frames);
+    EXPECT_EQ(video.decodeErrors, 0);
+    // One index entry per picture: players can seek.
+    EXPECT_EQ(video.indexEntries, video.frames);
+
+    if (c.audio.isEmpty()) {
+        EXPECT_EQ(avi.Count("audio"), 0);
+    } else {
+        ASSERT_EQ(avi.Count("audio"), 1);
+        const StreamProbe& audio = *avi.Find("audio");
+        const StreamProbe& sourceAudio = *source.Find("audio");
+        EXPECT_EQ(audio.codec, c.audio);
+        EXPECT_EQ(audio.sampleRate, c.spec.sampleRate);
+        EXPECT_EQ(audio.channels, c.spec.channels);
+        EXPECT_EQ(audio.decodeErrors, 0);
+        EXPECT_NEAR(audio.soundSeconds, sourceAudio.soundSeconds, SoundSlack(audio.sampleRate));
+    }
+    EXPECT_EQ(FfmpegDecodeErrors(Path("out.avi")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FlashCodecs, ConvertCodecs, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "download/ConvertToAvi.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// How far the decoded sound of a converted file may run past the input's:
+// encoder priming and end padding add up to about two frames of 576 samples
+// at low rates. Lost or doubled packets show far more.
+inline double SoundSlack(int sampleRate)
+{
+    return 0.1 + 1152.0 / sampleRate;
+}
+
+// A scratch folder per test for the generated inputs and the outputs.
+class ConvertTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    // Names in the folder: shows left-over temporary files.
+    QStringList Files() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    }
+    static ConvertOutcome Convert(const QString& input, const QString& output,
+                                  std::atomic<int>* progress = nullptr,
+                                  const std::atomic<bool>* abort = nullptr)
+    {
+        return ConvertToAvi(input.toUtf8(), output.toUtf8(), progress, abort);
+    }
+
+    QTemporaryDir m_dir;
+};
