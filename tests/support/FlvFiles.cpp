@@ -61,25 +61,25 @@ bool FfmpegHasEncoder(const QString& name)
     return false;
 }
 
-QString MakeFlv(const QString& path, const FlvSpec& spec)
+QString MakeFlv(const QString& path, const FlvSpec& flv)
 {
     QStringList args;
-    if (spec.video)
+    if (flv.video)
         args << "-f" << "lavfi" << "-i"
              << QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
-                    .arg(spec.width).arg(spec.height).arg(spec.frameRate).arg(Number(spec.seconds));
-    if (spec.audio)
+                    .arg(flv.width).arg(flv.height).arg(flv.frameRate).arg(Number(flv.seconds));
+    if (flv.audio)
         args << "-f" << "lavfi" << "-i"
              << QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
-                    .arg(spec.sampleRate).arg(Number(spec.seconds));
-    if (spec.video) {
-        args << "-c:v" << spec.videoCodec;
-        if (!spec.pixelFormat.isEmpty())
-            args << "-pix_fmt" << spec.pixelFormat;
+                    .arg(flv.sampleRate).arg(Number(flv.seconds));
+    if (flv.video) {
+        args << "-c:v" << flv.videoCodec;
+        if (!flv.pixelFormat.isEmpty())
+            args << "-pix_fmt" << flv.pixelFormat;
     }
-    if (spec.audio)
-        args << "-c:a" << spec.audioCodec << "-ar" << QString::number(spec.sampleRate) << "-ac"
-             << QString::number(spec.channels);
+    if (flv.audio)
+        args << "-c:a" << flv.audioCodec << "-ar" << QString::number(flv.sampleRate) << "-ac"
+             << QString::number(flv.channels);
     args << "-f" << "flv" << path;
     RunFfmpeg(args);
     return path;

@@ -23,7 +23,7 @@ struct FlvSpec {
 
 // Writes the file at path and returns path. Throws std::runtime_error with
 // ffmpeg's messages when ffmpeg fails.
-QString MakeFlv(const QString& path, const FlvSpec& spec);
+QString MakeFlv(const QString& path, const FlvSpec& flv);
 
 // Runs `ffmpeg -hide_banner -v error -y <args>`; throws std::runtime_error
 // with its messages when it fails.

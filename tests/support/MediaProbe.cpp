@@ -1,29 +1,15 @@
 #include "support/MediaProbe.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "download/convert/FfmpegPtr.h"
 
 #include <QProcess>
 
-#include <memory>
-
 namespace {
 
-struct InputDeleter {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using convert::CodecContextPtr;
+using convert::FramePtr;
+using convert::InputFormatPtr;
+using convert::PacketPtr;
 
 QString AvError(int code)
 {
@@ -39,8 +25,9 @@ void Drain(AVCodecContext* decoder, AVFrame* frame, StreamProbe& probe)
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return;
         if (result < 0) {
+            // What is left comes out with the next packet.
             ++probe.decodeErrors;
-            continue;
+            return;
         }
         ++probe.frames;
         if (frame->sample_rate > 0)
@@ -85,7 +72,7 @@ ProbeInfo ProbeFile(const QString& path)
         info.error = AvError(result);
         return info;
     }
-    std::unique_ptr<AVFormatContext, InputDeleter> input(raw);
+    InputFormatPtr input(raw);
     result = avformat_find_stream_info(input.get(), nullptr);
     if (result < 0) {
         info.error = AvError(result);
@@ -93,7 +80,7 @@ ProbeInfo ProbeFile(const QString& path)
     }
     info.format = QString::fromUtf8(input->iformat->name);
 
-    std::vector<CodecPtr> decoders;
+    std::vector<CodecContextPtr> decoders;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream* stream = input->streams[i];
         const AVCodecParameters* par = stream->codecpar;
@@ -109,7 +96,7 @@ ProbeInfo ProbeFile(const QString& path)
         probe.indexEntries = avformat_index_get_entries_count(stream);
         info.streams.push_back(probe);
 
-        CodecPtr decoder;
+        CodecContextPtr decoder;
         if (const AVCodec* codec = avcodec_find_decoder(par->codec_id)) {
             decoder.reset(avcodec_alloc_context3(codec));
             if (avcodec_parameters_to_context(decoder.get(), par) < 0 ||
@@ -119,8 +106,8 @@ ProbeInfo ProbeFile(const QString& path)
         decoders.push_back(std::move(decoder));
     }
 
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
     while (av_read_frame(input.get(), packet.get()) >= 0) {
         const int index = packet->stream_index;
         if (index < 0 || index >= static_cast<int>(info.streams.size())) {

@@ -5,9 +5,10 @@ namespace convert {
 Status OpenDecoder(const AVStream* stream, const QString& step, CodecContextPtr& decoder)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        return Failure{step, QStringLiteral("no decoder for %1")
-                                 .arg(QString::fromUtf8(avcodec_get_name(stream->codecpar->codec_id)))};
+    if (!codec) {
+        const char* name = avcodec_get_name(stream->codecpar->codec_id);
+        return Failure{step, QStringLiteral("no decoder for %1").arg(QString::fromUtf8(name))};
+    }
     decoder.reset(avcodec_alloc_context3(codec));
     if (!decoder)
         return AvFailure(step, AVERROR(ENOMEM));

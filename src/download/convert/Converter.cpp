@@ -33,8 +33,9 @@ Status Converter::Run()
     if (auto failure = m_output.Open())
         return failure;
     if (m_audio)
-        m_audioThread.emplace([this](const AVPacket* packet) { return m_audio->Convert(packet, m_output); },
-                              [this] { return m_audio->Flush(m_output); });
+        m_audioThread.emplace(
+            [this](const AVPacket* packet) { return m_audio->Convert(packet, m_output); },
+            [this] { return m_audio->Flush(m_output); });
     if (auto failure = ConvertPackets())
         return failure;
     return Finish();

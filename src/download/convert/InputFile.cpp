@@ -81,7 +81,8 @@ Status InputFile::CheckLastTag()
         std::strcmp(m_context->iformat->name, "flv") != 0)
         return std::nullopt;
     unsigned char header[4] = {};
-    if (avio_seek(pb, m_lastPos, SEEK_SET) < 0 || avio_read(pb, header, sizeof header) != sizeof header)
+    if (avio_seek(pb, m_lastPos, SEEK_SET) < 0 ||
+        avio_read(pb, header, sizeof header) != sizeof header)
         return std::nullopt;
     const int type = header[0] & 0x1f;
     if (type != 8 && type != 9 && type != 18)

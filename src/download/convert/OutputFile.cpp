@@ -36,7 +36,8 @@ Status OutputFile::Create(const QByteArray& path, const std::atomic<bool>* abort
     if (!format)
         format = av_guess_format("avi", nullptr, nullptr);
     if (!format)
-        return Failure{QStringLiteral("create output"), QStringLiteral("no AVI muxer in this build")};
+        return Failure{QStringLiteral("create output"),
+                       QStringLiteral("no AVI muxer in this build")};
 
     AVFormatContext* raw = nullptr;
     const int result = avformat_alloc_output_context2(&raw, format, nullptr, nullptr);

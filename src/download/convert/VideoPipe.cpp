@@ -44,7 +44,8 @@ Status VideoPipe::Prepare(const AVStream* input, AVStream* output, const AVOutpu
 
     m_codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     if (!m_codec)
-        return Failure{QStringLiteral("open video encoder"), QStringLiteral("no MPEG-4 encoder in this build")};
+        return Failure{QStringLiteral("open video encoder"),
+                       QStringLiteral("no MPEG-4 encoder in this build")};
     m_encoder.reset(avcodec_alloc_context3(m_codec));
     m_decoded.reset(av_frame_alloc());
     m_converted.reset(av_frame_alloc());
@@ -54,7 +55,8 @@ Status VideoPipe::Prepare(const AVStream* input, AVStream* output, const AVOutpu
 
     const AVCodecContext* decoder = m_decoder.get();
     if (decoder->width <= 0 || decoder->height <= 0)
-        return Failure{QStringLiteral("open video encoder"), QStringLiteral("the picture size is unknown")};
+        return Failure{QStringLiteral("open video encoder"),
+                       QStringLiteral("the picture size is unknown")};
     const AVRational rate = FrameRate(input);
     AVCodecContext* encoder = m_encoder.get();
     encoder->codec_tag = MKTAG('X', 'V', 'I', 'D');

@@ -1,6 +1,7 @@
 // Every Flash video and audio codec the ffmpeg command line can make goes
 // into a playable AVI: MPEG-4 tagged XVID with every input picture, and the
-// sound in its own codec or as MP3 where the AVI cannot carry it.
+// sound in its own codec or as MP3 where the AVI cannot carry it. (VP6 has
+// no encoder in FFmpeg, so no VP6 file can be made here.)
 
 #include "ConvertTest.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 struct CodecCase {
     const char* name;
-    FlvSpec spec;
+    FlvSpec flv;
     QString audio;  // codec expected in the AVI; empty for none
     bool asMp3 = false;
 };
@@ -23,43 +24,63 @@ void PrintTo(const CodecCase& c, std::ostream* os)
     *os << c.name;
 }
 
-FlvSpec Spec(QString video, QString audio, int sampleRate = 22050, int channels = 1)
+FlvSpec Flv(QString video, QString audio, int sampleRate = 22050, int channels = 1)
 {
-    FlvSpec spec;
-    spec.videoCodec = std::move(video);
-    spec.audioCodec = std::move(audio);
-    spec.sampleRate = sampleRate;
-    spec.channels = channels;
-    return spec;
+    FlvSpec flv;
+    flv.videoCodec = std::move(video);
+    flv.audioCodec = std::move(audio);
+    flv.sampleRate = sampleRate;
+    flv.channels = channels;
+    return flv;
 }
 
-FlvSpec VideoOnly(FlvSpec spec)
+FlvSpec VideoOnly(FlvSpec flv)
 {
-    spec.audio = false;
-    return spec;
+    flv.audio = false;
+    return flv;
+}
+
+FlvSpec PixelFormat(FlvSpec flv, QString format)
+{
+    flv.pixelFormat = std::move(format);
+    return flv;
+}
+
+FlvSpec FrameRate(FlvSpec flv, int rate)
+{
+    flv.frameRate = rate;
+    flv.seconds = 2;
+    return flv;
+}
+
+FlvSpec Size(FlvSpec flv, int width, int height)
+{
+    flv.width = width;
+    flv.height = height;
+    return flv;
 }
 
 const CodecCase kCases[] = {
-    {"flv_mp3", Spec("flv", "libmp3lame"), "mp3"},
-    {"flv_mp3_stereo_44k", Spec("flv", "libmp3lame", 44100, 2), "mp3"},
-    {"flv_aac", Spec("flv", "aac", 44100, 2), "aac"},
-    {"flv_pcm", Spec("flv", "pcm_s16le", 44100, 2), "pcm_s16le"},
+    {"flv_mp3", Flv("flv", "libmp3lame"), "mp3"},
+    {"flv_mp3_stereo_44k", Flv("flv", "libmp3lame", 44100, 2), "mp3"},
+    {"flv_aac", Flv("flv", "aac", 44100, 2), "aac"},
+    {"flv_pcm", Flv("flv", "pcm_s16le", 44100, 2), "pcm_s16le"},
     // FFmpeg's AVI muxer has a tag for ADPCM Flash, so it stays.
-    {"flv_adpcm_swf", Spec("flv", "adpcm_swf", 44100, 2), "adpcm_swf"},
+    {"flv_adpcm_swf", Flv("flv", "adpcm_swf", 44100, 2), "adpcm_swf"},
     // Nellymoser has no AVI tag: MP3 at its rate.
-    {"flv_nellymoser", Spec("flv", "nellymoser"), "mp3", true},
-    {"flv_nellymoser_8k", Spec("flv", "nellymoser", 8000), "mp3", true},
-    {"flv_speex", Spec("flv", "libspeex", 16000), "speex"},
+    {"flv_nellymoser", Flv("flv", "nellymoser"), "mp3", true},
+    {"flv_nellymoser_8k", Flv("flv", "nellymoser", 8000), "mp3", true},
+    {"flv_speex", Flv("flv", "libspeex", 16000), "speex"},
     // Flash Screen Video decodes to BGR24, which MPEG-4 does not take.
-    {"flashsv_mp3", Spec("flashsv", "libmp3lame"), "mp3"},
-    {"flashsv2_mp3", Spec("flashsv2", "libmp3lame"), "mp3"},
-    {"h264_aac", [] { FlvSpec s = Spec("libx264", "aac", 44100, 2); s.pixelFormat = "yuv420p"; return s; }(), "aac"},
+    {"flashsv_mp3", Flv("flashsv", "libmp3lame"), "mp3"},
+    {"flashsv2_mp3", Flv("flashsv2", "libmp3lame"), "mp3"},
+    {"h264_aac", PixelFormat(Flv("libx264", "aac", 44100, 2), "yuv420p"), "aac"},
     // libx264 makes 4:4:4 of the pattern; another picture conversion.
-    {"h264_444_mp3", Spec("libx264", "libmp3lame"), "mp3"},
+    {"h264_444_mp3", Flv("libx264", "libmp3lame"), "mp3"},
     // Millisecond stamps of 30 fps do not fall on whole frames.
-    {"flv_30fps", [] { FlvSpec s = Spec("flv", "libmp3lame"); s.frameRate = 30; s.seconds = 2; return s; }(), "mp3"},
-    {"flv_400x226", [] { FlvSpec s = Spec("flv", "libmp3lame"); s.width = 400; s.height = 226; return s; }(), "mp3"},
-    {"flv_video_only", VideoOnly(Spec("flv", "libmp3lame")), ""},
+    {"flv_30fps", FrameRate(Flv("flv", "libmp3lame"), 30), "mp3"},
+    {"flv_400x226", Size(Flv("flv", "libmp3lame"), 400, 226), "mp3"},
+    {"flv_video_only", VideoOnly(Flv("flv", "libmp3lame")), ""},
 };
 
 class ConvertCodecs : public ConvertTest, public ::testing::WithParamInterface<CodecCase> {};
@@ -67,14 +88,14 @@ class ConvertCodecs : public ConvertTest, public ::testing::WithParamInterface<C
 TEST_P(ConvertCodecs, MakesPlayableAvi)
 {
     const CodecCase& c = GetParam();
-    QStringList encoders{c.spec.videoCodec};
-    if (c.spec.audio)
-        encoders << c.spec.audioCodec;
+    QStringList encoders{c.flv.videoCodec};
+    if (c.flv.audio)
+        encoders << c.flv.audioCodec;
     for (const QString& encoder : encoders)
         if (!FfmpegHasEncoder(encoder))
             GTEST_SKIP() << "the ffmpeg command line here has no " << encoder.toStdString();
 
-    const QString input = MakeFlv(Path("in.flv"), c.spec);
+    const QString input = MakeFlv(Path("in.flv"), c.flv);
     const ProbeInfo source = ProbeFile(input);
     ASSERT_TRUE(source.error.isEmpty()) << source.error.toStdString();
     const StreamProbe* sourceVideo = source.Find("video");
@@ -93,8 +114,8 @@ TEST_P(ConvertCodecs, MakesPlayableAvi)
     const StreamProbe& video = *avi.Find("video");
     EXPECT_EQ(video.codec, "mpeg4");
     EXPECT_EQ(FourCc(video.codecTag), "XVID");
-    EXPECT_EQ(video.width, c.spec.width);
-    EXPECT_EQ(video.height, c.spec.height);
+    EXPECT_EQ(video.width, c.flv.width);
+    EXPECT_EQ(video.height, c.flv.height);
     EXPECT_EQ(video.frames, sourceVideo->frames);
     EXPECT_EQ(video.decodeErrors, 0);
     // One index entry per picture: players can seek.
@@ -105,10 +126,11 @@ TEST_P(ConvertCodecs, MakesPlayableAvi)
     } else {
         ASSERT_EQ(avi.Count("audio"), 1);
         const StreamProbe& audio = *avi.Find("audio");
+        ASSERT_NE(source.Find("audio"), nullptr);
         const StreamProbe& sourceAudio = *source.Find("audio");
         EXPECT_EQ(audio.codec, c.audio);
-        EXPECT_EQ(audio.sampleRate, c.spec.sampleRate);
-        EXPECT_EQ(audio.channels, c.spec.channels);
+        EXPECT_EQ(audio.sampleRate, c.flv.sampleRate);
+        EXPECT_EQ(audio.channels, c.flv.channels);
         EXPECT_EQ(audio.decodeErrors, 0);
         EXPECT_NEAR(audio.soundSeconds, sourceAudio.soundSeconds, SoundSlack(audio.sampleRate));
     }

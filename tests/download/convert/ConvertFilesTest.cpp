@@ -73,9 +73,9 @@ void PrintTo(const FailureCase& c, std::ostream* os)
 std::function<void(const QString&)> Truncated(double fraction, int bytesOff)
 {
     return [=](const QString& path) {
-        FlvSpec spec;
-        spec.seconds = 2;
-        QByteArray bytes = ReadAll(MakeFlv(path + ".whole", spec));
+        FlvSpec flv;
+        flv.seconds = 2;
+        QByteArray bytes = ReadAll(MakeFlv(path + ".whole", flv));
         QFile::remove(path + ".whole");
         bytes.truncate(fraction > 0 ? qsizetype(bytes.size() * fraction) : bytes.size() - bytesOff);
         WriteFile(path, bytes);
@@ -91,9 +91,9 @@ const FailureCase kFailures[] = {
     {"truncated_at_end", Truncated(0, 10), "out.avi"},
     {"sound_only",
      [](const QString& path) {
-         FlvSpec spec;
-         spec.video = false;
-         MakeFlv(path, spec);
+         FlvSpec flv;
+         flv.video = false;
+         MakeFlv(path, flv);
      },
      "out.avi"},
     {"missing_output_folder", [](const QString& path) { MakeFlv(path, FlvSpec{}); },
@@ -170,18 +170,19 @@ private:
 // converter gets: it is set to abort while its output is half written.
 TEST_F(ConvertTest, AbortDuringConversionRemovesPartialFile)
 {
-    FlvSpec spec;
-    spec.width = 160;
-    spec.height = 120;
-    spec.seconds = 4;
-    const QByteArray flv = ReadAll(MakeFlv(Path("source.flv"), spec));
+    FlvSpec small;
+    small.width = 160;
+    small.height = 120;
+    small.seconds = 4;
+    const QByteArray flv = ReadAll(MakeFlv(Path("source.flv"), small));
     QFile::remove(Path("source.flv"));
     ASSERT_EQ(mkfifo(Path("in.flv").toUtf8().constData(), 0600), 0);
     IgnoreSigpipe ignoreSigpipe;
 
     std::atomic<bool> abort{false};
     ConvertOutcome outcome;
-    std::thread converter([&] { outcome = Convert(Path("in.flv"), Path("out.avi"), nullptr, &abort); });
+    std::thread converter(
+        [&] { outcome = Convert(Path("in.flv"), Path("out.avi"), nullptr, &abort); });
 
     // Opening a pipe without a reader fails (ENXIO) until the converter opens it.
     int fd = -1;

@@ -29,11 +29,11 @@ class ConvertBitRate : public ConvertTest, public ::testing::WithParamInterface<
 
 TEST_P(ConvertBitRate, IsThreeBitsPerPixel)
 {
-    FlvSpec spec;
-    spec.width = GetParam().width;
-    spec.height = GetParam().height;
-    spec.audio = false;
-    ASSERT_TRUE(Convert(MakeFlv(Path("in.flv"), spec), Path("out.avi")).ok);
+    FlvSpec flv;
+    flv.width = GetParam().width;
+    flv.height = GetParam().height;
+    flv.audio = false;
+    ASSERT_TRUE(Convert(MakeFlv(Path("in.flv"), flv), Path("out.avi")).ok);
 
     const AviHeaders headers = ReadAviHeaders(Path("out.avi"));
     ASSERT_TRUE(headers.valid);
@@ -67,10 +67,10 @@ class ConvertAudioChunks : public ConvertTest, public ::testing::WithParamInterf
 
 TEST_P(ConvertAudioChunks, SetSampleSize)
 {
-    FlvSpec spec;
-    spec.audioCodec = GetParam().audioCodec;
-    spec.channels = GetParam().channels;
-    ASSERT_TRUE(Convert(MakeFlv(Path("in.flv"), spec), Path("out.avi")).ok);
+    FlvSpec flv;
+    flv.audioCodec = GetParam().audioCodec;
+    flv.channels = GetParam().channels;
+    ASSERT_TRUE(Convert(MakeFlv(Path("in.flv"), flv), Path("out.avi")).ok);
 
     const AviHeaders headers = ReadAviHeaders(Path("out.avi"));
     ASSERT_TRUE(headers.valid);
@@ -170,10 +170,10 @@ TEST_F(ConvertTest, TakesLastStreamOfEachTypeAndDropsOthers)
 
 TEST_F(ConvertTest, ProgressEndsAtThousand)
 {
-    FlvSpec spec;
-    spec.seconds = 2;
+    FlvSpec flv;
+    flv.seconds = 2;
     std::atomic<int> progress{-1};
-    ASSERT_TRUE(Convert(MakeFlv(Path("in.flv"), spec), Path("out.avi"), &progress).ok);
+    ASSERT_TRUE(Convert(MakeFlv(Path("in.flv"), flv), Path("out.avi"), &progress).ok);
     EXPECT_EQ(progress.load(), 1000);
 }
 
