@@ -20,6 +20,10 @@ const AVCodec* FindEncoder(AVCodecID id)
 
 bool MuxerCarries(const AVOutputFormat* muxer, AVCodecID id)
 {
+    // FFmpeg's AVI tag for ADPCM Flash is its own; other players cannot
+    // play it, so that sound goes to MP3 like any the AVI cannot carry.
+    if (id == AV_CODEC_ID_ADPCM_SWF)
+        return false;
     return avformat_query_codec(muxer, id, FF_COMPLIANCE_NORMAL) == 1;
 }
 

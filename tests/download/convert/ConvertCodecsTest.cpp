@@ -65,8 +65,8 @@ const CodecCase kCases[] = {
     {"flv_mp3_stereo_44k", Flv("flv", "libmp3lame", 44100, 2), "mp3"},
     {"flv_aac", Flv("flv", "aac", 44100, 2), "aac"},
     {"flv_pcm", Flv("flv", "pcm_s16le", 44100, 2), "pcm_s16le"},
-    // FFmpeg's AVI muxer has a tag for ADPCM Flash, so it stays.
-    {"flv_adpcm_swf", Flv("flv", "adpcm_swf", 44100, 2), "adpcm_swf"},
+    // ADPCM Flash has no AVI tag that players know: MP3.
+    {"flv_adpcm_swf", Flv("flv", "adpcm_swf", 44100, 2), "mp3", true},
     // Nellymoser has no AVI tag: MP3 at its rate.
     {"flv_nellymoser", Flv("flv", "nellymoser"), "mp3", true},
     {"flv_nellymoser_8k", Flv("flv", "nellymoser", 8000), "mp3", true},
