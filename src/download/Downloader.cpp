@@ -1,6 +1,6 @@
 #include "download/Downloader.h"
 
-#include "download/ConvertToAvi.h"
+#include "download/ConverterLoader.h"
 #include "download/OutputPath.h"
 #include "platform/Errors.h"
 #include "sites/SiteHosts.h"
@@ -126,6 +126,8 @@ void CDownloader::DownloadStream()
 {
     m_downloaded = 0;
     SetStatus(STATUS_DOWNLOADING);
+    // The converter loads on another core while the stream arrives.
+    PreloadConverter();
     CreateTempFile();
     Get(m_videoUrl, [this](const char* data, std::size_t size) {
         m_tempFile->Write(data, size);
@@ -148,9 +150,8 @@ void CDownloader::ConvertStream()
     m_progress = 0;
     m_folder = OutputPath(m_folder, m_fileName);
     SetStatus(STATUS_CONVERTING);
-    const ConvertOutcome outcome = ConvertToAvi(QFile::encodeName(m_tempPath),
-                                                QFile::encodeName(m_folder), &m_progress,
-                                                &AbortFlag());
+    const ConvertOutcome outcome = ConvertToAviInModule(
+        QFile::encodeName(m_tempPath), QFile::encodeName(m_folder), &m_progress, &AbortFlag());
     if (!outcome.ok) {
         // The downloaded stream stays where it is, so nothing is lost.
         m_error = JOB_ERROR_CONVERT;

@@ -1,0 +1,69 @@
+#include "download/ConverterLoader.h"
+
+#include "download/ConverterModuleEntry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+#include <future>
+#include <mutex>
+
+namespace {
+
+struct LoadedConverter {
+    ConvertEntry entry = nullptr;
+    QString error;
+};
+
+QString ModulePath()
+{
+    // Beside the executable's folder, as installed and as built.
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QDir(QFileInfo(exe).absolutePath()).filePath(QStringLiteral(TAMBLE_CONVERTER_MODULE));
+}
+
+LoadedConverter Load()
+{
+    const QString path = ModulePath();
+    // Never unloaded: FFmpeg keeps static state for the life of the process.
+    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return {nullptr, QString::fromLocal8Bit(dlerror())};
+    auto entry = reinterpret_cast<ConvertEntry>(dlsym(module, kConvertEntryName));
+    if (!entry)
+        return {nullptr, QStringLiteral("%1 has no converter entry").arg(path)};
+    return {entry, {}};
+}
+
+std::shared_future<LoadedConverter>& Loading()
+{
+    static std::once_flag once;
+    static std::shared_future<LoadedConverter> loading;
+    std::call_once(once, [] { loading = std::async(std::launch::async, Load).share(); });
+    return loading;
+}
+
+}  // namespace
+
+void PreloadConverter()
+{
+    Loading();
+}
+
+ConvertOutcome ConvertToAviInModule(const QByteArray& inputPath, const QByteArray& outputPath,
+                                    std::atomic<int>* progress, const std::atomic<bool>* abort)
+{
+    const LoadedConverter& converter = Loading().get();
+    if (!converter.entry) {
+        ConvertOutcome outcome;
+        outcome.failedStep = QStringLiteral("load converter");
+        outcome.reason = converter.error;
+        return outcome;
+    }
+    ConvertOutcome outcome;
+    converter.entry(inputPath, outputPath, progress, abort, outcome);
+    return outcome;
+}

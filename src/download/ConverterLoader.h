@@ -1,0 +1,15 @@
+#pragma once
+
+#include "download/ConvertToAvi.h"
+
+// The converter and the FFmpeg libraries live in a module loaded on first
+// use: they are heavy to load, and a job loads them in the background while
+// its stream downloads.
+
+// Starts loading the converter module if nothing has started it yet.
+void PreloadConverter();
+
+// ConvertToAvi through the module; a module that cannot be loaded gives a
+// failed outcome.
+ConvertOutcome ConvertToAviInModule(const QByteArray& inputPath, const QByteArray& outputPath,
+                                    std::atomic<int>* progress, const std::atomic<bool>* abort);
