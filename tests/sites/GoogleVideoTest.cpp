@@ -1,6 +1,5 @@
-#include "download/Downloader.h"
 #include "support/SitePages.h"
-#include "support/SiteServer.h"
+#include "support/ExtractorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +11,9 @@ namespace {
 constexpr char kPage[] = "http://video.google.com/videoplay?docid=-8113417128395566788";
 constexpr char kTyped[] = "http://video.google.com/videoplay?docid=-8113417128395566788&hl=en";
 
-class GoogleVideoTest : public ::testing::Test {
+class GoogleVideoTest : public ExtractorTest {
 protected:
-    void Parse(const QString& typed)
-    {
-        job.m_url = typed;
-        job.ParseGoogleVideo();
-    }
-
-    SiteServer server;
-    ProxyEnvironment proxy{server.ProxyUrl()};
-    CDownloader job;
+    GoogleVideoTest() : ExtractorTest(&CDownloader::ParseGoogleVideo) {}
 };
 
 struct RecognitionCase {
@@ -38,14 +29,7 @@ class GoogleVideoRecognitionTest : public GoogleVideoTest,
 TEST_P(GoogleVideoRecognitionTest, RebuildsThePageAddressFromTheDocId)
 {
     Parse(GetParam().typed);
-    if (GetParam().pageUrl.empty()) {
-        EXPECT_TRUE(server.Targets().empty());
-        EXPECT_FALSE(job.m_found);
-        EXPECT_TRUE(job.m_pageUrl.isEmpty());
-    } else {
-        EXPECT_EQ(server.Targets(), std::vector<std::string>{GetParam().pageUrl});
-        EXPECT_EQ(job.m_pageUrl, QString::fromStdString(GetParam().pageUrl));
-    }
+    ExpectFetched(GetParam().pageUrl);
 }
 
 INSTANTIATE_TEST_SUITE_P(

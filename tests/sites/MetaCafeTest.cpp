@@ -1,6 +1,5 @@
-#include "download/Downloader.h"
 #include "support/SitePages.h"
-#include "support/SiteServer.h"
+#include "support/ExtractorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +11,9 @@ namespace {
 
 constexpr char kWatch[] = "http://www.metacafe.com/watch/1234567/funny_cats/";
 
-class MetaCafeTest : public ::testing::Test {
+class MetaCafeTest : public ExtractorTest {
 protected:
-    void Parse(const QString& typed)
-    {
-        job.m_url = typed;
-        job.ParseMetaCafe();
-    }
-
-    SiteServer server;
-    ProxyEnvironment proxy{server.ProxyUrl()};
-    CDownloader job;
+    MetaCafeTest() : ExtractorTest(&CDownloader::ParseMetaCafe) {}
 };
 
 struct RecognitionCase {
@@ -37,14 +28,7 @@ class MetaCafeRecognitionTest : public MetaCafeTest,
 TEST_P(MetaCafeRecognitionTest, FetchesTheWatchPageAsTyped)
 {
     Parse(GetParam().typed);
-    if (GetParam().recognised) {
-        EXPECT_EQ(server.Targets(), std::vector<std::string>{GetParam().typed.toStdString()});
-        EXPECT_EQ(job.m_pageUrl, GetParam().typed);
-    } else {
-        EXPECT_TRUE(server.Targets().empty());
-        EXPECT_FALSE(job.m_found);
-        EXPECT_TRUE(job.m_pageUrl.isEmpty());
-    }
+    ExpectFetched(GetParam().recognised ? GetParam().typed.toStdString() : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(

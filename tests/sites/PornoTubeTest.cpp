@@ -1,6 +1,5 @@
-#include "download/Downloader.h"
 #include "support/SitePages.h"
-#include "support/SiteServer.h"
+#include "support/ExtractorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +20,9 @@ std::string PlayerUrl(const QString& code)
 
 constexpr char kTyped[] = "http://www.pornotube.com/media.php?m=1234567";
 
-class PornoTubeTest : public ::testing::Test {
+class PornoTubeTest : public ExtractorTest {
 protected:
-    void Parse(const QString& typed)
-    {
-        job.m_url = typed;
-        job.ParsePornoTube();
-    }
-
-    SiteServer server;
-    ProxyEnvironment proxy{server.ProxyUrl()};
-    CDownloader job;
+    PornoTubeTest() : ExtractorTest(&CDownloader::ParsePornoTube) {}
 };
 
 struct RecognitionCase {
@@ -48,14 +39,7 @@ class PornoTubeRecognitionTest : public PornoTubeTest,
 TEST_P(PornoTubeRecognitionTest, AsksThePlayerServiceWithTheEncodedQuery)
 {
     Parse(GetParam().typed);
-    if (GetParam().code.isNull()) {
-        EXPECT_TRUE(server.Targets().empty());
-        EXPECT_FALSE(job.m_found);
-        EXPECT_TRUE(job.m_pageUrl.isEmpty());
-    } else {
-        EXPECT_EQ(server.Targets(), std::vector<std::string>{PlayerUrl(GetParam().code)});
-        EXPECT_EQ(job.m_pageUrl, QString::fromStdString(PlayerUrl(GetParam().code)));
-    }
+    ExpectFetched(GetParam().code.isNull() ? std::string() : PlayerUrl(GetParam().code));
 }
 
 INSTANTIATE_TEST_SUITE_P(

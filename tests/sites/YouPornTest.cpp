@@ -1,6 +1,5 @@
-#include "download/Downloader.h"
 #include "support/SitePages.h"
-#include "support/SiteServer.h"
+#include "support/ExtractorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +11,9 @@ namespace {
 constexpr char kTyped[] = "http://www.youporn.com/watch/12345/hot-title/";
 constexpr char kPage[] = "http://www.youporn.com/watch/12345?user_choice=Enter";
 
-class YouPornTest : public ::testing::Test {
+class YouPornTest : public ExtractorTest {
 protected:
-    void Parse(const QString& typed)
-    {
-        job.m_url = typed;
-        job.ParseYouPorn();
-    }
-
-    SiteServer server;
-    ProxyEnvironment proxy{server.ProxyUrl()};
-    CDownloader job;
+    YouPornTest() : ExtractorTest(&CDownloader::ParseYouPorn) {}
 };
 
 struct RecognitionCase {
@@ -38,14 +29,7 @@ class YouPornRecognitionTest : public YouPornTest,
 TEST_P(YouPornRecognitionTest, RebuildsThePageAddressFromTheDigits)
 {
     Parse(GetParam().typed);
-    if (GetParam().pageUrl.empty()) {
-        EXPECT_TRUE(server.Targets().empty());
-        EXPECT_FALSE(job.m_found);
-        EXPECT_TRUE(job.m_pageUrl.isEmpty());
-    } else {
-        EXPECT_EQ(server.Targets(), std::vector<std::string>{GetParam().pageUrl});
-        EXPECT_EQ(job.m_pageUrl, QString::fromStdString(GetParam().pageUrl));
-    }
+    ExpectFetched(GetParam().pageUrl);
 }
 
 INSTANTIATE_TEST_SUITE_P(

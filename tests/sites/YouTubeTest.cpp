@@ -1,6 +1,5 @@
-#include "download/Downloader.h"
 #include "support/SitePages.h"
-#include "support/SiteServer.h"
+#include "support/ExtractorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +7,9 @@
 
 namespace {
 
-class YouTubeTest : public ::testing::Test {
+class YouTubeTest : public ExtractorTest {
 protected:
-    void Parse(const QString& typed)
-    {
-        job.m_url = typed;
-        job.ParseYouTube();
-    }
-
-    SiteServer server;
-    ProxyEnvironment proxy{server.ProxyUrl()};
-    CDownloader job;
+    YouTubeTest() : ExtractorTest(&CDownloader::ParseYouTube) {}
 };
 
 struct RecognitionCase {
@@ -34,13 +25,7 @@ class YouTubeRecognitionTest : public YouTubeTest,
 TEST_P(YouTubeRecognitionTest, RebuildsThePageAddressFromTheId)
 {
     Parse(GetParam().typed);
-    if (GetParam().pageUrl.empty()) {
-        EXPECT_TRUE(server.Targets().empty());
-        EXPECT_FALSE(job.m_found);
-        EXPECT_TRUE(job.m_pageUrl.isEmpty());
-    } else {
-        EXPECT_EQ(server.Targets(), std::vector<std::string>{GetParam().pageUrl});
-    }
+    ExpectFetched(GetParam().pageUrl);
 }
 
 INSTANTIATE_TEST_SUITE_P(
