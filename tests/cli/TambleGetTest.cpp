@@ -164,9 +164,10 @@ TEST_F(TambleGetTest, ArgumentsAndTheirExitStatus)
     for (const auto& [arguments, status] : cases) {
         const Result result = Run(arguments);
         EXPECT_EQ(result.exitCode, status) << arguments.join(' ').toStdString();
-        if (status == 64)
+        if (status == 64) {
             EXPECT_TRUE(result.err.contains(QLatin1String("Usage: tamble-get")) ||
                         result.err.contains(QLatin1String("no such folder")));
+        }
     }
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_TRUE(Run({QStringLiteral("--version")}).out.startsWith(QLatin1String("tamble-get 1.0")));
