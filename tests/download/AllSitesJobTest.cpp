@@ -4,6 +4,7 @@
 #include "download/Downloader.h"
 #include "support/FlvFiles.h"
 #include "support/SitePages.h"
+#include "support/JobTest.h"
 #include "support/SiteServer.h"
 #include "support/StatusRecorder.h"
 #include "support/TempDirEnvironment.h"
@@ -23,40 +24,7 @@ namespace {
 
 using Messages = std::vector<StatusRecorder::Message>;
 
-class AllSitesJobTest : public ::testing::Test {
-protected:
-    AllSitesJobTest()
-    {
-        EnsureCoreApplication();
-        job.m_hwnd = &recorder;
-        job.SetOpenUrl([this](const QString& url) {
-            QMutexLocker lock(&openedMutex);
-            opened << url;
-        });
-    }
-
-    Messages RunJob(const QString& typed)
-    {
-        job.Start(typed, output.path());
-        EXPECT_TRUE(recorder.WaitForIdle());
-        job.Wait();
-        return recorder.Messages();
-    }
-
-    QStringList TempFiles() const { return QDir(temp.path()).entryList(QDir::Files); }
-    QStringList OutputFiles() const { return QDir(output.path()).entryList(QDir::Files); }
-
-    QTemporaryDir temp;
-    QTemporaryDir output;
-    QTemporaryDir fixtures;
-    TempDirEnvironment tmpdir{temp.path()};
-    SiteServer server;
-    ProxyEnvironment proxy{server.ProxyUrl()};
-    StatusRecorder recorder;
-    QMutex openedMutex;
-    QStringList opened;
-    CDownloader job;
-};
+class AllSitesJobTest : public JobTest {};
 
 std::string PornoTubePlayerUrl(const char* code)
 {

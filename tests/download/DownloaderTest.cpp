@@ -5,6 +5,7 @@
 #include "download/OutputPath.h"
 #include "support/FlvFiles.h"
 #include "support/SitePages.h"
+#include "support/JobTest.h"
 #include "support/SiteServer.h"
 #include "support/StatusRecorder.h"
 #include "support/TempDirEnvironment.h"
@@ -29,46 +30,14 @@ constexpr char kWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
 constexpr char kPage[] = "http://www.youtube.com/watch?v=abcdefgh123";
 constexpr char kStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
 
-class DownloaderTest : public ::testing::Test {
+class DownloaderTest : public JobTest {
 protected:
-    DownloaderTest()
-    {
-        EnsureCoreApplication();
-        job.m_hwnd = &recorder;
-        job.SetOpenUrl([this](const QString& url) {
-            QMutexLocker lock(&openedMutex);
-            opened << url;
-        });
-    }
-
     void ServeVideoPage(const std::string& title = "My clip")
     {
         server.Serve(kPage, YouTubePage(title, "abcdefgh123", "tok", "key"));
     }
 
-    Messages RunJob(const QString& typed = QString::fromLatin1(kWatch))
-    {
-        const std::size_t before = recorder.Messages().size();
-        job.Start(typed, output.path());
-        EXPECT_TRUE(recorder.WaitForIdle());
-        job.Wait();
-        return Messages(recorder.Messages().begin() + static_cast<std::ptrdiff_t>(before),
-                        recorder.Messages().end());
-    }
-
-    QStringList TempFiles() const { return QDir(temp.path()).entryList(QDir::Files); }
-    QStringList OutputFiles() const { return QDir(output.path()).entryList(QDir::Files); }
-
-    QTemporaryDir temp;
-    QTemporaryDir output;
-    QTemporaryDir fixtures;
-    TempDirEnvironment tmpdir{temp.path()};
-    SiteServer server;
-    ProxyEnvironment proxy{server.ProxyUrl()};
-    StatusRecorder recorder;
-    QMutex openedMutex;
-    QStringList opened;
-    CDownloader job;
+    Messages RunJob(const QString& typed = QString::fromLatin1(kWatch)) { return JobTest::RunJob(typed); }
 };
 
 TEST_F(DownloaderTest, ConvertsARecognisedVideo)
