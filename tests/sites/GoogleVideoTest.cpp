@@ -113,9 +113,7 @@ TEST_F(GoogleVideoTest, PlayerTagVariants)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.Serve(kPage, c.page);
-        job.m_found = false;
-        job.m_videoUrl.clear();
-        Parse(QString::fromLatin1(kTyped));
+        Reparse(QString::fromLatin1(kTyped));
         EXPECT_EQ(job.m_found, c.found);
         EXPECT_EQ(job.m_videoUrl, c.videoUrl);
         EXPECT_EQ(job.m_fileName, QStringLiteral("GoogleVideo - Clip.avi"));
@@ -143,8 +141,7 @@ TEST_F(GoogleVideoTest, TitleMustCloseWithin120Characters)
     for (const auto& [title, fileName] : cases) {
         SCOPED_TRACE(title.size());
         server.Serve(kPage, GoogleVideoPage(title, "http%3A%2F%2Fv.example%2Fa.flv"));
-        job.m_found = false;
-        Parse(QString::fromLatin1(kTyped));
+        Reparse(QString::fromLatin1(kTyped));
         EXPECT_TRUE(job.m_found);
         EXPECT_EQ(job.m_fileName, fileName);
         EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://v.example/a.flv"));
@@ -153,12 +150,7 @@ TEST_F(GoogleVideoTest, TitleMustCloseWithin120Characters)
 
 TEST_F(GoogleVideoTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
 {
-    job.m_found = true;
-    job.m_videoUrl = QStringLiteral("kept");
-    Parse(QString::fromLatin1(kTyped));
-    EXPECT_TRUE(server.Targets().empty());
-    EXPECT_TRUE(job.m_pageUrl.isEmpty());
-    EXPECT_EQ(job.m_videoUrl, QStringLiteral("kept"));
+    ExpectSkippedWhenAlreadyFound(QString::fromLatin1(kTyped));
 }
 
 }  // namespace

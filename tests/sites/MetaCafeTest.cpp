@@ -82,9 +82,7 @@ TEST_F(MetaCafeTest, PlayerParameterVariants)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.Serve(kWatch, c.page);
-        job.m_found = false;
-        job.m_videoUrl.clear();
-        Parse(QString::fromLatin1(kWatch));
+        Reparse(QString::fromLatin1(kWatch));
         EXPECT_EQ(job.m_found, c.found);
         EXPECT_EQ(job.m_videoUrl, c.videoUrl);
         EXPECT_EQ(job.m_fileName, QStringLiteral("MetaCafe  - Clip.avi"));
@@ -111,8 +109,7 @@ TEST_F(MetaCafeTest, TitleMustCloseWithin240Characters)
     for (const auto& [title, fileName] : cases) {
         SCOPED_TRACE(title.size());
         server.Serve(kWatch, MetaCafePage(title, "mediaURL=http%3A%2F%2Fv.example%2Fa.flv"));
-        job.m_found = false;
-        Parse(QString::fromLatin1(kWatch));
+        Reparse(QString::fromLatin1(kWatch));
         EXPECT_TRUE(job.m_found);
         EXPECT_EQ(job.m_fileName, fileName);
     }
@@ -128,12 +125,7 @@ TEST_F(MetaCafeTest, TrailingPercentInTheMediaAddressEscapes)
 
 TEST_F(MetaCafeTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
 {
-    job.m_found = true;
-    job.m_videoUrl = QStringLiteral("kept");
-    Parse(QString::fromLatin1(kWatch));
-    EXPECT_TRUE(server.Targets().empty());
-    EXPECT_TRUE(job.m_pageUrl.isEmpty());
-    EXPECT_EQ(job.m_videoUrl, QStringLiteral("kept"));
+    ExpectSkippedWhenAlreadyFound(QString::fromLatin1(kWatch));
 }
 
 }  // namespace

@@ -97,8 +97,7 @@ TEST_F(PornoTubeTest, AnswerVariants)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.Serve(PlayerUrl("1234567"), c.answer);
-        job.m_found = false;
-        Parse(QString::fromLatin1(kTyped));
+        Reparse(QString::fromLatin1(kTyped));
         EXPECT_TRUE(job.m_found);
         EXPECT_EQ(job.m_fileName, c.fileName);
         EXPECT_EQ(job.m_videoUrl, c.videoUrl);
@@ -107,12 +106,7 @@ TEST_F(PornoTubeTest, AnswerVariants)
 
 TEST_F(PornoTubeTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
 {
-    job.m_found = true;
-    job.m_videoUrl = QStringLiteral("kept");
-    Parse(QString::fromLatin1(kTyped));
-    EXPECT_TRUE(server.Targets().empty());
-    EXPECT_TRUE(job.m_pageUrl.isEmpty());
-    EXPECT_EQ(job.m_videoUrl, QStringLiteral("kept"));
+    ExpectSkippedWhenAlreadyFound(QString::fromLatin1(kTyped));
 }
 
 }  // namespace

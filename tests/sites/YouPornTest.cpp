@@ -86,9 +86,7 @@ TEST_F(YouPornTest, PlayerVariableVariants)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.Serve(kPage, c.page);
-        job.m_found = false;
-        job.m_videoUrl.clear();
-        Parse(QString::fromLatin1(kTyped));
+        Reparse(QString::fromLatin1(kTyped));
         EXPECT_EQ(job.m_found, c.found);
         EXPECT_EQ(job.m_videoUrl, c.videoUrl);
         EXPECT_EQ(job.m_fileName, QStringLiteral("Clip.avi"));
@@ -116,8 +114,7 @@ TEST_F(YouPornTest, TitleMustCloseWithin240Characters)
     for (const auto& [title, fileName] : cases) {
         SCOPED_TRACE(title.size());
         server.Serve(kPage, YouPornPage(title, "http://v.example/a.flv"));
-        job.m_found = false;
-        Parse(QString::fromLatin1(kTyped));
+        Reparse(QString::fromLatin1(kTyped));
         EXPECT_TRUE(job.m_found);
         EXPECT_EQ(job.m_fileName, fileName);
         EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://v.example/a.flv"));
@@ -126,12 +123,7 @@ TEST_F(YouPornTest, TitleMustCloseWithin240Characters)
 
 TEST_F(YouPornTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
 {
-    job.m_found = true;
-    job.m_videoUrl = QStringLiteral("kept");
-    Parse(QString::fromLatin1(kTyped));
-    EXPECT_TRUE(server.Targets().empty());
-    EXPECT_TRUE(job.m_pageUrl.isEmpty());
-    EXPECT_EQ(job.m_videoUrl, QStringLiteral("kept"));
+    ExpectSkippedWhenAlreadyFound(QString::fromLatin1(kTyped));
 }
 
 }  // namespace

@@ -75,8 +75,7 @@ TEST_F(YouTubeTest, ArgumentQuotingStyles)
         SCOPED_TRACE(args.substr(0, 40));
         server.Serve("http://www.youtube.com/watch?v=abcdefgh123",
                      "<html><title>T</title><script>var " + args + "</script></html>");
-        job.m_found = false;
-        Parse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
+        Reparse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
         EXPECT_TRUE(job.m_found);
         EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://www.youtube.com/get_video?") + query);
     }
@@ -102,22 +101,17 @@ TEST_F(YouTubeTest, TitleClosingBeyondItsWindowGivesTheDefaultName)
                  YouTubePage(longTitle, "abcdefgh123", "t", "s"));
     Parse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
     EXPECT_EQ(job.m_fileName, QStringLiteral("downloaded.avi"));
-    job.m_found = false;
 
     const std::string fitting(220 - 7 - 8, 'y');
     server.Serve("http://www.youtube.com/watch?v=abcdefgh123",
                  YouTubePage(fitting, "abcdefgh123", "t", "s"));
-    Parse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
+    Reparse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
     EXPECT_EQ(job.m_fileName, QString::fromStdString(fitting) + QStringLiteral(".avi"));
 }
 
 TEST_F(YouTubeTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
 {
-    job.m_found = true;
-    job.m_videoUrl = QStringLiteral("kept");
-    Parse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
-    EXPECT_TRUE(server.Targets().empty());
-    EXPECT_EQ(job.m_videoUrl, QStringLiteral("kept"));
+    ExpectSkippedWhenAlreadyFound(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
 }
 
 }  // namespace

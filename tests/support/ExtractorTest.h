@@ -21,6 +21,26 @@ protected:
         (job.*m_extractor)();
     }
 
+    // Runs the extractor again as on a new job: nothing found yet.
+    void Reparse(const QString& typed)
+    {
+        job.m_found = false;
+        job.m_videoUrl.clear();
+        Parse(typed);
+    }
+
+    // An earlier site found the video: this one must not read or write
+    // anything.
+    void ExpectSkippedWhenAlreadyFound(const QString& typed)
+    {
+        job.m_found = true;
+        job.m_videoUrl = QStringLiteral("kept");
+        Parse(typed);
+        EXPECT_TRUE(server.Targets().empty());
+        EXPECT_TRUE(job.m_pageUrl.isEmpty());
+        EXPECT_EQ(job.m_videoUrl, QStringLiteral("kept"));
+    }
+
     // The one page the extractor fetched; an empty pageUrl means the address
     // was not recognised, so nothing was fetched or set.
     void ExpectFetched(const std::string& pageUrl)
