@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)";
@@ -130,8 +132,14 @@ void CDownloader::DownloadStream()
     PreloadConverter();
     CreateTempFile();
     Get(m_videoUrl, [this](const char* data, std::size_t size) {
-        m_tempFile->Write(data, size);
-        m_downloaded += size;
+        // Written a chunk at a time, so the figure moves as the file grows.
+        while (size > 0) {
+            const std::size_t chunk = std::min<std::size_t>(size, kStreamChunk);
+            m_tempFile->Write(data, chunk);
+            m_downloaded += chunk;
+            data += chunk;
+            size -= chunk;
+        }
         return true;
     });
     m_tempFile->Close();

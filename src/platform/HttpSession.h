@@ -37,7 +37,8 @@ public:
     static constexpr long kConnectTimeoutSeconds = 30;
     static constexpr long kStallSeconds = 60;
     static constexpr long kMaxRedirects = 10;
-    static constexpr long kChunkBytes = 28672;
+    // As large as curl's own tool uses: fewer, larger socket reads.
+    static constexpr long kReceiveBufferBytes = 102400;
 
 private:
     QByteArray m_userAgent;
