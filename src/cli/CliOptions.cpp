@@ -40,9 +40,10 @@ CliOptions ParseCliOptions(const QStringList& arguments)
         } else {
             return Bad(QStringLiteral("unknown option %1").arg(arg));
         }
-        if (options.outputFolder.isNull() == false && options.outputFolder.isEmpty())
-            return Bad(QStringLiteral("the output folder is empty"));
     }
+    // Given but empty, as in -o "" or --output=.
+    if (!options.outputFolder.isNull() && options.outputFolder.isEmpty())
+        return Bad(QStringLiteral("the output folder is empty"));
     if (positional.isEmpty())
         return Bad(QStringLiteral("no address given"));
     if (positional.size() > 1)

@@ -156,6 +156,7 @@ TEST_F(TambleGetTest, ArgumentsAndTheirExitStatus)
         {{}, 64},
         {{QStringLiteral("a"), QStringLiteral("b")}, 64},
         {{QStringLiteral("-o")}, 64},
+        {{QStringLiteral("-o"), QString(""), QString::fromLatin1(kWatch)}, 64},
         {{QStringLiteral("--frobnicate"), QString::fromLatin1(kWatch)}, 64},
         {{QStringLiteral("-o"), QStringLiteral("/no/such/folder/here"), QString::fromLatin1(kWatch)}, 64},
         {{QStringLiteral("--help")}, 0},
