@@ -108,13 +108,13 @@ int main(int argc, char* argv[])
         return EXIT_NOT_RECOGNISED;
     }
     if (status.Error() != JOB_ERROR_NONE) {
-        if (!job.m_errorText.isEmpty())
-            PrintError(job.m_errorText);
+        if (!job.m_outcomeText.isEmpty())
+            PrintError(job.m_outcomeText);
         if (status.Error() == JOB_ERROR_CONVERT && !job.m_tempPath.isEmpty())
             PrintError(QStringLiteral("the downloaded stream is kept at '%1'").arg(job.m_tempPath));
         return EXIT_FAILED;
     }
-    if (!job.m_errorText.isEmpty())
-        PrintError(job.m_errorText);
+    if (!job.m_outcomeText.isEmpty())
+        PrintError(job.m_outcomeText);
     return EXIT_SAVED;
 }

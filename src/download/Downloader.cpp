@@ -80,7 +80,7 @@ void CDownloader::Run()
 {
     m_tempFile.reset();
     m_tempPath.clear();
-    m_errorText.clear();
+    m_outcomeText.clear();
     m_status = STATUS_GETTING_INFO;
     Post(STATUS_GETTING_INFO, JOB_ERROR_NONE);
     m_error = JOB_ERROR_NONE;
@@ -101,15 +101,15 @@ void CDownloader::Run()
         }
     } catch (const InternetError& e) {
         m_error = JOB_ERROR_INTERNET;
-        m_errorText = QString::fromStdString(e.what());
+        m_outcomeText = QString::fromStdString(e.what());
         DiscardTempFile();
     } catch (const std::exception& e) {
         m_error = JOB_ERROR_OTHER;
-        m_errorText = QString::fromStdString(e.what());
+        m_outcomeText = QString::fromStdString(e.what());
         DiscardTempFile();
     } catch (...) {
         m_error = JOB_ERROR_OTHER;
-        m_errorText = QStringLiteral("unexpected error");
+        m_outcomeText = QStringLiteral("unexpected error");
         DiscardTempFile();
     }
     // An aborted job leaves nothing behind, not even a stream kept for a
@@ -147,7 +147,7 @@ void CDownloader::DownloadStream()
 
     if (m_downloaded < kMinStreamBytes) {
         m_error = JOB_ERROR_SHORT_STREAM;
-        m_errorText = QStringLiteral("the stream is shorter than %1 bytes").arg(kMinStreamBytes);
+        m_outcomeText = QStringLiteral("the stream is shorter than %1 bytes").arg(kMinStreamBytes);
         // Too short to be a video: nothing worth keeping.
         DiscardTempFile();
     }
@@ -163,11 +163,11 @@ void CDownloader::ConvertStream()
     if (!outcome.ok) {
         // The downloaded stream stays where it is, so nothing is lost.
         m_error = JOB_ERROR_CONVERT;
-        m_errorText = outcome.Message();
+        m_outcomeText = outcome.Message();
         return;
     }
     if (outcome.audioAsMp3)
-        m_errorText = outcome.Message();
+        m_outcomeText = outcome.Message();
     RemoveFile(m_tempPath);
     m_tempPath.clear();
 }

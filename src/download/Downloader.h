@@ -59,7 +59,7 @@ public:
     std::atomic<QObject*> m_hwnd{nullptr};
     // Why the last job failed, in words (or a note on a successful
     // conversion); read it after STATUS_DONE.
-    QString m_errorText;
+    QString m_outcomeText;
 
     // Page text and file names.
     void FetchPage();

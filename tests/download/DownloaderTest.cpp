@@ -85,7 +85,7 @@ TEST_F(DownloaderTest, StreamOf12BytesGoesToTheConverterAndIsKeptWhenItFails)
     ASSERT_EQ(TempFiles().size(), 1);
     EXPECT_TRUE(TempFiles().front().startsWith(QLatin1String("tj")));
     EXPECT_EQ(job.m_tempPath, temp.filePath(TempFiles().front()));
-    EXPECT_FALSE(job.m_errorText.isEmpty());
+    EXPECT_FALSE(job.m_outcomeText.isEmpty());
 }
 
 TEST_F(DownloaderTest, UnrecognisedAddressOpensTheSearch)
