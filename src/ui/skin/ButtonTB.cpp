@@ -1,0 +1,16 @@
+#include "ui/skin/ButtonTB.h"
+
+#include <QPainter>
+
+int CButtonTB::PaintBorder(QPainter& painter, const QRect& rect)
+{
+    const QColor rings[] = {QColor(63, 63, 63), Qt::white, QColor(127, 127, 127)};
+    QRect ring = rect;
+    for (const QColor& colour : rings) {
+        painter.setPen(colour);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(ring.adjusted(0, 0, -1, -1));
+        ring.adjust(1, 1, -1, -1);
+    }
+    return 0;
+}

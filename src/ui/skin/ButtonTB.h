@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ui/skin/ImageButton.h"
+
+// The skin's image button: the three-line frame (63,63,63), white,
+// (127,127,127) from the outside in, the same in every state.
+class CButtonTB : public CImageButton {
+    Q_OBJECT
+public:
+    using CImageButton::CImageButton;
+
+protected:
+    int PaintBorder(QPainter& painter, const QRect& rect) override;
+};
