@@ -1,8 +1,19 @@
 #include "version/Version.h"
 
-CVersion::CVersion(std::chrono::milliseconds)
-    : HttpSession(QStringLiteral("Tamble Downloader 1.0"))
+#include "platform/Errors.h"
+#include "sites/SiteHosts.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstring>
+
+CVersion::CVersion(std::chrono::milliseconds retryPeriod)
+    : HttpSession(QString::fromLatin1(kUserAgent)),
+      m_reply(new char[kReplyBytes + 1]),
+      m_retryPeriod(retryPeriod)
 {
+    m_reply[0] = 0;
 }
 
 CVersion::~CVersion()
@@ -10,6 +21,96 @@ CVersion::~CVersion()
     Stop();
 }
 
-void CVersion::Start() {}
+QString CVersion::CheckUrl()
+{
+    return QString::fromLatin1(SiteHosts::kMakerWeb) + QStringLiteral("/check?v=%1").arg(kProgramVersion);
+}
 
-void CVersion::Stop() {}
+void CVersion::Start()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_thread.joinable() || m_stopping)
+        return;
+    m_thread = std::thread(&CVersion::ThreadProc, this);
+}
+
+void CVersion::Stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    Abort();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int CVersion::ThreadProc(CVersion* version)
+{
+    try {
+        version->Run();
+    } catch (...) {
+        // Anything but a network failure (memory ran out) ends the checker
+        // quietly: the news are not worth the program.
+    }
+    version->m_finished.store(true, std::memory_order_release);
+    return 1;
+}
+
+void CVersion::Run()
+{
+    while (!m_done.load(std::memory_order_acquire) && !Stopping()) {
+        try {
+            Ask();
+            return;
+        } catch (const InternetError&) {
+            if (!WaitBeforeRetry())
+                return;
+        }
+    }
+}
+
+void CVersion::Ask()
+{
+    const QString reply = FetchReply();
+    const qsizetype markerAt = reply.indexOf(QLatin1String(kMarker));
+    // No marker (an error page, a moved service): give up for this run.
+    if (markerAt < 0)
+        return;
+    Publish(reply, markerAt);
+}
+
+QString CVersion::FetchReply()
+{
+    std::size_t size = 0;
+    Get(CheckUrl(), [this, &size](const char* data, std::size_t count) {
+        const std::size_t taken = std::min(count, kReplyBytes - size);
+        std::memcpy(m_reply.get() + size, data, taken);
+        size += taken;
+        return size < kReplyBytes;
+    });
+    m_reply[size] = 0;
+    // Up to the first zero byte, as the answer is a zero-terminated text.
+    return QString::fromLocal8Bit(m_reply.get());
+}
+
+void CVersion::Publish(const QString& reply, qsizetype markerAt)
+{
+    m_fields.Parse(reply.mid(markerAt, static_cast<qsizetype>(kReplyBytes)));
+    m_done.store(true, std::memory_order_release);
+    if (QObject* target = m_hwnd.load())
+        QCoreApplication::postEvent(target, new NewsReadyEvent);
+}
+
+bool CVersion::WaitBeforeRetry()
+{
+    std::unique_lock lock(m_mutex);
+    return !m_wake.wait_for(lock, m_retryPeriod, [this] { return m_stopping; });
+}
+
+bool CVersion::Stopping()
+{
+    std::lock_guard lock(m_mutex);
+    return m_stopping;
+}

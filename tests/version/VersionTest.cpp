@@ -1,9 +1,311 @@
 #include "version/Version.h"
 
+#include "NewsRecorder.h"
+#include "support/SiteServer.h"
+#include "support/StatusRecorder.h"
+
 #include <gtest/gtest.h>
 
-TEST(VersionTest, NothingDoneBeforeAnAnswer)
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Fields = std::map<QString, QString>;
+using Messages = std::vector<NewsRecorder::Message>;
+
+// The check request as the proxy sees it.
+constexpr char kCheck[] = "http://www.tamble.example/check?v=100";
+constexpr char kAgent[] = "Tamble Downloader 1.0";
+const Messages kOneNewsReady{{1, 0}};
+
+const std::string kTextAndLink =
+    R"(var jsInfo = {"l00": "THello\n", "l01": "Lhttp://www.tamble.example/news\n"};)";
+
+// Every field read the way the window reads it.
+Fields CleanFields(const CFieldExtractor& fields)
+{
+    Fields clean;
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        clean[it.key()] = fields.GetValue(it.key());
+    return clean;
+}
+
+// Promises a body, then closes the connection without sending it.
+void DropConnection(httplib::Response& response)
+{
+    response.set_content_provider(100, "text/javascript",
+                                  [](size_t, size_t, httplib::DataSink&) { return false; });
+}
+
+// Keeps a request waiting inside the server until the test lets it go.
+class Hold {
+public:
+    void Arrive()
+    {
+        std::lock_guard lock(m_mutex);
+        m_arrived = true;
+        m_changed.notify_all();
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    bool WaitForArrival(std::chrono::seconds bound)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, bound, [this] { return m_arrived; });
+    }
+    void WaitForRelease(std::chrono::seconds bound)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, bound, [this] { return m_released; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_arrived = false;
+    bool m_released = false;
+};
+
+// Destroys the checker on a helper thread; false when that is not over within
+// the bound (the helper is then left behind so the test fails instead of hanging).
+bool DestroyWithin(std::unique_ptr<CVersion> version, std::chrono::seconds bound)
+{
+    std::promise<void> destroyed;
+    std::future<void> done = destroyed.get_future();
+    std::thread destroyer([version = std::move(version), destroyed = std::move(destroyed)]() mutable {
+        version.reset();
+        destroyed.set_value();
+    });
+    if (done.wait_for(bound) != std::future_status::ready) {
+        destroyer.detach();
+        return false;
+    }
+    destroyer.join();
+    return true;
+}
+
+class VersionTest : public ::testing::Test {
+protected:
+    VersionTest() { EnsureCoreApplication(); }
+    // A request held in the server must end before the server can stop.
+    ~VersionTest() override { hold->Release(); }
+
+    // Answers the check request with status and body, sent in pieces so the
+    // answer arrives in several reads.
+    void ServeCheck(int status, std::string body)
+    {
+        server.ServeHandler(kCheck, [status, body = std::move(body)](const auto&, httplib::Response& response) {
+            response.status = status;
+            response.set_chunked_content_provider("text/javascript", [body](size_t offset, httplib::DataSink& sink) {
+                if (offset >= body.size()) {
+                    sink.done();
+                    return true;
+                }
+                const size_t piece = std::min<size_t>(1000, body.size() - offset);
+                return sink.write(body.data() + offset, piece);
+            });
+        });
+    }
+
+    // Answers the check request only after the test releases it.
+    void ServeHeldCheck()
+    {
+        server.ServeHandler(kCheck, [hold = hold](const auto&, httplib::Response& response) {
+            hold->Arrive();
+            hold->WaitForRelease(60s);
+            response.set_content(kTextAndLink, "text/javascript");
+        });
+    }
+
+    void ExpectCheckRequests(std::size_t count)
+    {
+        const std::vector<SiteServer::Seen> seen = server.Requests();
+        ASSERT_EQ(seen.size(), count);
+        for (const SiteServer::Seen& request : seen) {
+            EXPECT_EQ(request.target, kCheck);
+            EXPECT_EQ(request.userAgent, kAgent);
+        }
+    }
+
+    SiteServer server;
+    ProxyEnvironment proxy{server.ProxyUrl()};
+    NewsRecorder recorder;
+    std::shared_ptr<Hold> hold = std::make_shared<Hold>();
+};
+
+TEST_F(VersionTest, NothingDoneBeforeAnAnswer)
 {
     CVersion version;
     EXPECT_FALSE(version.m_done.load());
 }
+
+// One answer of the service and what the checker makes of it. No fields
+// means the checker gives up: nothing parsed, nothing posted.
+struct AnswerCase {
+    const char* name;
+    int status;
+    std::string body;
+    std::optional<Fields> fields;
+};
+
+void PrintTo(const AnswerCase& answer, std::ostream* out)
+{
+    *out << answer.name;
+}
+
+constexpr std::size_t kCut = CVersion::kReplyBytes;
+
+// An object of one member whose closing brace is the answer's last byte.
+std::string ObjectEndingAt(std::size_t length)
+{
+    const std::string head = R"(jsInfo{"l00":"T)";
+    return head + std::string(length - head.size() - 2, 'a') + "\"}";
+}
+
+const AnswerCase kAnswers[] = {
+    {"TextAndLink", 200, kTextAndLink,
+     Fields{{"l00", "THello\n"}, {"l01", "Lhttp://www.tamble.example/news\n"}}},
+    {"KeysOutsideTheNewsRangeAreKept", 200, R"(jsInfo{'l40': 'Tlate\n', 'l05': 'Tfive\n'})",
+     Fields{{"l05", "Tfive\n"}, {"l40", "Tlate\n"}}},
+    {"OtherKindsAndEmptyValuesStayValues", 200,
+     R"(jsInfo = { "l00" : "Xother", "l01" : "", "l02" : "T", "l03" : "Tafter\n" })",
+     Fields{{"l00", "Xother"}, {"l01", ""}, {"l02", "T"}, {"l03", "Tafter\n"}}},
+    {"ObjectsInFrontOfTheMarkerAreIgnored", 200, R"({"l00":"Tstale"} jsInfo = {"l00":"Tfresh"})",
+     Fields{{"l00", "Tfresh"}}},
+    {"ErrorStatusBodyIsRead", 500, R"(jsInfo{"l00":"Tserver trouble"})",
+     Fields{{"l00", "Tserver trouble"}}},
+    {"ErrorPageWithoutMarker", 404, "<html>not here</html>", std::nullopt},
+    {"AnswerWithoutMarker", 200, R"(info{"l00":"Tnever"})", std::nullopt},
+    {"EmptyAnswer", 200, "", std::nullopt},
+    {"ObjectEndingOnTheLastKeptByte", 200, ObjectEndingAt(kCut),
+     Fields{{"l00", "T" + QString(int(kCut) - 17, u'a')}}},
+    // Answered all the same: posted, with nothing to show.
+    {"ObjectEndingBeyondTheCut", 200, ObjectEndingAt(kCut + 1), Fields{}},
+    {"LongTailBehindTheObject", 200, R"(jsInfo{"l00":"Tok"})" + std::string(100000, 'z'),
+     Fields{{"l00", "Tok"}}},
+    {"MarkerBeyondTheCut", 200, std::string(kCut, ' ') + R"(jsInfo{"l00":"Tlost"})", std::nullopt},
+    {"MarkerAcrossTheCut", 200, std::string(kCut - 4, ' ') + R"(jsInfo{"l00":"Tlost"})", std::nullopt},
+};
+
+class VersionAnswerTest : public VersionTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(VersionAnswerTest, AsksOnceAndParsesTheAnswer)
+{
+    const AnswerCase& answer = GetParam();
+    ServeCheck(answer.status, answer.body);
+
+    CVersion version;
+    version.m_hwnd = &recorder;
+    version.Start();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return version.Finished(); }));
+
+    ExpectCheckRequests(1);
+    if (!answer.fields) {
+        EXPECT_FALSE(version.m_done.load());
+        EXPECT_TRUE(version.m_fields.isEmpty());
+        EXPECT_EQ(recorder.Messages(), Messages{});
+        return;
+    }
+    EXPECT_TRUE(version.m_done.load());
+    EXPECT_EQ(CleanFields(version.m_fields), *answer.fields);
+    EXPECT_EQ(recorder.Messages(), kOneNewsReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, VersionAnswerTest, ::testing::ValuesIn(kAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VersionTest, RetriesAfterDroppedConnectionsUntilAnswered)
+{
+    std::atomic<int> calls{0};
+    server.ServeHandler(kCheck, [&calls](const auto&, httplib::Response& response) {
+        if (calls++ < 2)
+            DropConnection(response);
+        else
+            response.set_content(kTextAndLink, "text/javascript");
+    });
+
+    CVersion version(100ms);
+    version.m_hwnd = &recorder;
+    version.Start();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return version.Finished(); }));
+
+    ExpectCheckRequests(3);
+    EXPECT_TRUE(version.m_done.load());
+    EXPECT_EQ(version.m_fields.GetValue(QStringLiteral("l00")), QStringLiteral("THello\n"));
+    EXPECT_EQ(recorder.Messages(), kOneNewsReady);
+}
+
+TEST_F(VersionTest, NewsReachTheTargetSetAfterStart)
+{
+    ServeHeldCheck();
+    CVersion version;
+    version.Start();
+    ASSERT_TRUE(hold->WaitForArrival(20s));
+    version.m_hwnd = &recorder;
+    hold->Release();
+
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !recorder.Messages().empty(); }));
+    EXPECT_EQ(recorder.Messages(), kOneNewsReady);
+    EXPECT_TRUE(version.m_done.load());
+    EXPECT_EQ(version.m_fields.GetValue(QStringLiteral("l01")),
+              QStringLiteral("Lhttp://www.tamble.example/news\n"));
+}
+
+TEST_F(VersionTest, DestroyingTheCheckerEndsItsWaitBeforeARetry)
+{
+    server.ServeHandler(kCheck, [](const auto&, httplib::Response& response) { DropConnection(response); });
+    auto version = std::make_unique<CVersion>(1h);
+    version->m_hwnd = &recorder;
+    version->Start();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !server.Requests().empty(); }));
+
+    EXPECT_TRUE(DestroyWithin(std::move(version), 20s));
+    ExpectCheckRequests(1);
+    ProcessEventsUntil([] { return true; });
+    EXPECT_EQ(recorder.Messages(), Messages{});
+}
+
+TEST_F(VersionTest, DestroyingTheCheckerAbortsASilentService)
+{
+    ServeHeldCheck();
+    auto version = std::make_unique<CVersion>();
+    version->m_hwnd = &recorder;
+    version->Start();  // returns while the service says nothing
+    ASSERT_TRUE(hold->WaitForArrival(20s));
+    EXPECT_FALSE(version->Finished());
+
+    EXPECT_TRUE(DestroyWithin(std::move(version), 20s));
+    ProcessEventsUntil([] { return true; });
+    EXPECT_EQ(recorder.Messages(), Messages{});
+}
+
+TEST_F(VersionTest, StopBeforeStartKeepsTheCheckerQuiet)
+{
+    ServeCheck(200, kTextAndLink);
+    CVersion version;
+    version.Stop();
+    version.Start();
+    version.Stop();
+    EXPECT_FALSE(version.m_done.load());
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+}  // namespace
