@@ -173,10 +173,12 @@ void PrintTo(const AnswerCase& answer, std::ostream* out)
 
 constexpr std::size_t kCut = CVersion::kReplyBytes;
 
-// An object of one member whose closing brace is the answer's last byte.
+// An object of one member whose closing brace is the answer's last byte. The
+// marker stands one byte in, so a cut counted from the marker instead of from
+// the answer's start keeps the brace.
 std::string ObjectEndingAt(std::size_t length)
 {
-    const std::string head = R"(jsInfo{"l00":"T)";
+    const std::string head = R"( jsInfo{"l00":"T)";
     return head + std::string(length - head.size() - 2, 'a') + "\"}";
 }
 
@@ -196,7 +198,7 @@ const AnswerCase kAnswers[] = {
     {"AnswerWithoutMarker", 200, R"(info{"l00":"Tnever"})", std::nullopt},
     {"EmptyAnswer", 200, "", std::nullopt},
     {"ObjectEndingOnTheLastKeptByte", 200, ObjectEndingAt(kCut),
-     Fields{{"l00", "T" + QString(int(kCut) - 17, u'a')}}},
+     Fields{{"l00", "T" + QString(int(kCut) - 18, u'a')}}},
     // Answered all the same: posted, with nothing to show.
     {"ObjectEndingBeyondTheCut", 200, ObjectEndingAt(kCut + 1), Fields{}},
     {"LongTailBehindTheObject", 200, R"(jsInfo{"l00":"Tok"})" + std::string(100000, 'z'),
