@@ -26,6 +26,11 @@ QString CVersion::CheckUrl()
     return QString::fromLatin1(SiteHosts::kMakerWeb) + QStringLiteral("/check?v=%1").arg(kProgramVersion);
 }
 
+QString CVersion::NewsKey(int index)
+{
+    return QStringLiteral("l%1").arg(index, 2, 10, QLatin1Char('0'));
+}
+
 void CVersion::Start()
 {
     std::lock_guard lock(m_mutex);

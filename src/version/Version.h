@@ -37,6 +37,8 @@ public:
     static constexpr char kUserAgent[] = "Tamble Downloader 1.0";
     static constexpr char kMarker[] = "jsInfo";
     static constexpr std::chrono::milliseconds kRetryPeriod{120000};
+    // News lines live under the keys l00 to l39 of m_fields.
+    static constexpr int kNewsLines = 40;
 
     explicit CVersion(std::chrono::milliseconds retryPeriod = kRetryPeriod);
     // Stops the thread (its transfer aborted, its wait woken) and joins it.
@@ -52,6 +54,8 @@ public:
 
     // The address the checker asks.
     static QString CheckUrl();
+    // The key of news line index (0 to kNewsLines - 1): "l00", "l01", ...
+    static QString NewsKey(int index);
 
     // The raw answer: up to kReplyBytes, then a zero byte.
     std::unique_ptr<char[]> m_reply;

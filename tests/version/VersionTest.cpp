@@ -197,6 +197,10 @@ const AnswerCase kAnswers[] = {
     {"ErrorPageWithoutMarker", 404, "<html>not here</html>", std::nullopt},
     {"AnswerWithoutMarker", 200, R"(info{"l00":"Tnever"})", std::nullopt},
     {"EmptyAnswer", 200, "", std::nullopt},
+    {"Utf8Text", 200, "jsInfo{\"l00\":\"TGr\xc3\xbc\xc3\x9f\x65 \xe2\x86\x92 news\"}",
+     Fields{{"l00", QStringLiteral("TGr\u00fc\u00dfe \u2192 news")}}},
+    // The answer is a zero-terminated text.
+    {"ZeroByteEndsTheText", 200, std::string("junk\0", 5) + R"(jsInfo{"l00":"Thidden"})", std::nullopt},
     {"ObjectEndingOnTheLastKeptByte", 200, ObjectEndingAt(kCut),
      Fields{{"l00", "T" + QString(int(kCut) - 18, u'a')}}},
     // Answered all the same: posted, with nothing to show.
@@ -297,6 +301,13 @@ TEST_F(VersionTest, DestroyingTheCheckerAbortsASilentService)
     EXPECT_TRUE(DestroyWithin(std::move(version), 20s));
     ProcessEventsUntil([] { return true; });
     EXPECT_EQ(recorder.Messages(), Messages{});
+}
+
+TEST(VersionNewsKeyTest, NamesTheFortyLinesWithTwoDigits)
+{
+    EXPECT_EQ(CVersion::NewsKey(0), QStringLiteral("l00"));
+    EXPECT_EQ(CVersion::NewsKey(5), QStringLiteral("l05"));
+    EXPECT_EQ(CVersion::NewsKey(CVersion::kNewsLines - 1), QStringLiteral("l39"));
 }
 
 TEST_F(VersionTest, StopBeforeStartKeepsTheCheckerQuiet)
