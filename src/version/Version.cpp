@@ -65,8 +65,9 @@ int CVersion::ThreadProc(CVersion* version)
 
 void CVersion::Run()
 {
-    while (!m_done.load(std::memory_order_acquire) && !Stopping()) {
+    while (!Stopping()) {
         try {
+            // An answer, with or without news, ends the checker.
             Ask();
             return;
         } catch (const InternetError&) {
