@@ -21,6 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -322,3 +327,48 @@ TEST_F(VersionTest, StopBeforeStartKeepsTheCheckerQuiet)
 }
 
 }  // namespace
+
+// A port with nothing listening on it, for now.
+int ClosedPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), length) == 0
+        && ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(probe);
+    return port;
+}
+
+TEST_F(VersionTest, RefusedConnectionsAreRetriedUntilTheServiceListens)
+{
+    const int port = ClosedPort();
+    ASSERT_GT(port, 0);
+    ProxyEnvironment refusing(QStringLiteral("http://127.0.0.1:%1").arg(port));
+
+    CVersion version(50ms);
+    version.m_hwnd = &recorder;
+    version.Start();
+    // Several attempts are refused in this time; none of them ends the checker.
+    std::this_thread::sleep_for(300ms);
+    ASSERT_FALSE(version.Finished());
+
+    httplib::Server late;
+    late.Get(R"(.*)", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kTextAndLink, "text/javascript");
+    });
+    ASSERT_TRUE(late.bind_to_port("127.0.0.1", port));
+    std::thread listening([&late] { late.listen_after_bind(); });
+
+    const bool answered = ProcessEventsUntil([&] { return version.Finished(); });
+    late.stop();
+    listening.join();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(version.m_done.load());
+    EXPECT_EQ(version.m_fields.GetValue(QStringLiteral("l00")), QStringLiteral("THello\n"));
+    EXPECT_EQ(recorder.Messages(), kOneNewsReady);
+}
