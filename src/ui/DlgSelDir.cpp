@@ -4,7 +4,6 @@
 #include "ui/FolderImages.h"
 
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QIcon>
 #include <QPainter>
 
@@ -123,9 +122,6 @@ void CDlgSelDir::PlaceControls()
     m_tree.setRootIsDecorated(true);
     m_tree.setDragDropMode(QAbstractItemView::NoDragDrop);
     m_tree.setSelectionMode(QAbstractItemView::SingleSelection);
-    // Long names scroll sideways instead of being cut off.
-    m_tree.header()->setStretchLastSection(false);
-    m_tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 
     for (QPushButton* button : {&m_ok, &m_cancel}) {
         QPalette palette = button->palette();
@@ -218,6 +214,7 @@ QTreeWidgetItem* CDlgSelDir::InsertFolderItem(QTreeWidgetItem* parent, const QSt
 
     auto* item = new QTreeWidgetItem(parent);  // owned by the parent
     item->setText(0, text);
+    item->setToolTip(0, text);  // the whole name where a deep level cuts it short
     item->setIcon(0, icon);
     // Every item looks expandable until its folders are read.
     item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);

@@ -10,6 +10,11 @@ struct MountLineCase {
     std::optional<MountedVolume> volume;
 };
 
+void PrintTo(const MountLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 MountedVolume Volume(const char* path, int type)
 {
     return MountedVolume{QString::fromUtf8(path), type};

@@ -150,6 +150,11 @@ struct WalkCase {
     const char* selected;  // the chosen folder, below the tree's folder
 };
 
+void PrintTo(const WalkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DlgSelDirWalkTest : public DlgSelDirTest, public ::testing::WithParamInterface<WalkCase> {};
 
 TEST_P(DlgSelDirWalkTest, OpensWithTheMatchingFolderSelected)
@@ -287,6 +292,11 @@ struct UnreadableCase {
     bool (*lock)(const QString& folder);
 };
 
+void PrintTo(const UnreadableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DlgSelDirUnreadableTest : public DlgSelDirTest, public ::testing::WithParamInterface<UnreadableCase> {};
 
 TEST_P(DlgSelDirUnreadableTest, ExpandsToNothing)
@@ -361,6 +371,11 @@ struct ModalCase {
     int returned;
     bool takesSelection;
 };
+
+void PrintTo(const ModalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DlgSelDirModalTest : public DlgSelDirTest, public ::testing::WithParamInterface<ModalCase> {};
 
