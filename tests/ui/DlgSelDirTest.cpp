@@ -246,7 +246,9 @@ TEST_F(DlgSelDirTest, ReadsEachFolderOnceAtFirstExpansion)
     QTreeWidgetItem* a = Item(*dialog, "a");
     EXPECT_EQ(a->childCount(), 0);
 
-    tree.expandItem(a);
+    ClickItem(tree, a);
+    QTest::keyClick(&tree, Qt::Key_Plus);
+    EXPECT_TRUE(a->isExpanded());
     EXPECT_EQ(ChildTexts(a), ListSubFolders(Path("a")));
     EXPECT_EQ(tree.currentItem(), a);
 
