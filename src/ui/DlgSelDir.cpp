@@ -1,18 +1,256 @@
 #include "ui/DlgSelDir.h"
 
-CDlgSelDir::CDlgSelDir(QWidget* parent) : QDialog(parent) {}
+#include "platform/SubFolders.h"
+#include "ui/FolderImages.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+
+#include <utility>
+
+namespace {
+
+constexpr int IDC_FOLDER_TREE = 1013;
+
+// Dialog units of the chooser's layout, at 2 pixels each.
+constexpr int DLU = 2;
+constexpr QSize DIALOG_SIZE(184 * DLU, 185 * DLU);
+constexpr QRect TREE_RECT(7 * DLU, 7 * DLU, 170 * DLU, 150 * DLU);
+constexpr QRect OK_RECT(71 * DLU, 164 * DLU, 50 * DLU, 14 * DLU);
+constexpr QRect CANCEL_RECT(127 * DLU, 164 * DLU, 50 * DLU, 14 * DLU);
+
+const QColor FACE_COLOUR(0, 0, 0);
+const QColor BUTTON_TEXT_COLOUR(200, 200, 100);
+
+// Set on an item once its folders were read: a level is read once per
+// opening, even when it turned out to hold none.
+constexpr int FILLED_ROLE = Qt::UserRole;
+
+const QChar SEPARATOR = u'/';
+
+QString WithOneTrailingSeparator(QString path)
+{
+    while (path.endsWith(SEPARATOR))
+        path.chop(1);
+    return path + SEPARATOR;
+}
+
+// The wait cursor for as long as it lives.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+CDlgSelDir::CDlgSelDir(QWidget* parent) : CDlgSelDir(&MountedVolumes, parent) {}
+
+CDlgSelDir::CDlgSelDir(VolumeLister listVolumes, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), m_listVolumes(std::move(listVolumes))
+{
+    setWindowTitle(QString());
+    PlaceControls();
+    connect(&m_tree, &QTreeWidget::itemExpanded, this, &CDlgSelDir::OnItemExpanding);
+    connect(&m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(&m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
 
 void CDlgSelDir::SetPath(const QString& path)
 {
-    m_path = path;
+    m_strPath = path;
 }
 
 QString CDlgSelDir::GetPath() const
 {
-    return m_path;
+    return m_strPath;
 }
 
 int CDlgSelDir::DoModal()
 {
     return exec() == QDialog::Accepted ? 1 : 2;
+}
+
+bool CDlgSelDir::GetPathPart(const QString& path, int index, QString& part, QChar separator)
+{
+    qsizetype position = 0;
+    for (int i = 0; i < index; ++i) {
+        const qsizetype next = position < path.size() ? path.indexOf(separator, position) : -1;
+        if (next < 0)
+            return false;
+        position = next + 1;
+    }
+    const qsizetype end = position < path.size() ? path.indexOf(separator, position) : -1;
+    part = end < 0 ? path.mid(position) : path.mid(position, end - position);
+    return true;
+}
+
+void CDlgSelDir::done(int result)
+{
+    if (result == QDialog::Accepted) {
+        const QList<QTreeWidgetItem*> selected = m_tree.selectedItems();
+        m_strPath = selected.isEmpty() ? WithOneTrailingSeparator(m_strPath) : GetItemPath(selected.first());
+    }
+    QDialog::done(result);
+}
+
+void CDlgSelDir::showEvent(QShowEvent* event)
+{
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CDlgSelDir::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), FACE_COLOUR);
+}
+
+void CDlgSelDir::PlaceControls()
+{
+    setFixedSize(DIALOG_SIZE);
+
+    m_tree.setObjectName(QString::number(IDC_FOLDER_TREE));
+    m_tree.setGeometry(TREE_RECT);
+    m_tree.setColumnCount(1);
+    m_tree.setHeaderHidden(true);
+    m_tree.setRootIsDecorated(true);
+    m_tree.setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_tree.setSelectionMode(QAbstractItemView::SingleSelection);
+
+    for (QPushButton* button : {&m_ok, &m_cancel}) {
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::Button, FACE_COLOUR);
+        palette.setColor(QPalette::ButtonText, BUTTON_TEXT_COLOUR);
+        button->setPalette(palette);
+    }
+    m_ok.setGeometry(OK_RECT);
+    m_ok.setDefault(true);
+    m_cancel.setGeometry(CANCEL_RECT);
+
+    setTabOrder(&m_ok, &m_cancel);
+    setTabOrder(&m_cancel, &m_tree);
+}
+
+// Lists the volumes, walks to the opening path, and leaves the keyboard on OK.
+void CDlgSelDir::OnInitDialog()
+{
+    m_imageList = LoadFolderImages();
+    InsertVolumes();
+    WalkToPath();
+    m_ok.setFocus();
+}
+
+void CDlgSelDir::InsertVolumes()
+{
+    for (const MountedVolume& volume : m_listVolumes())
+        InsertFolderItem(m_tree.invisibleRootItem(), volume.path, volume.type);
+}
+
+// Expands and selects the deepest volume holding the path, then each folder
+// named by the path's following parts. A part that names no folder is
+// skipped and the next one is looked for at the same level.
+void CDlgSelDir::WalkToPath()
+{
+    QTreeWidgetItem* parent = DeepestVolumeOf(m_strPath);
+    if (!parent)
+        return;
+    m_tree.expandItem(parent);
+    const QString rest = m_strPath.mid(GetItemPath(parent).size());
+    QString part;
+    for (int index = 0; GetPathPart(rest, index, part, SEPARATOR); ++index) {
+        if (QTreeWidgetItem* match = FindChild(parent, part)) {
+            m_tree.expandItem(match);
+            parent = match;
+        }
+    }
+}
+
+QTreeWidgetItem* CDlgSelDir::DeepestVolumeOf(const QString& path) const
+{
+    QTreeWidgetItem* deepest = nullptr;
+    if (path.isEmpty())
+        return deepest;
+    qsizetype deepestLength = -1;
+    const QTreeWidgetItem* volumes = m_tree.invisibleRootItem();
+    for (int i = 0; i < volumes->childCount(); ++i) {
+        QTreeWidgetItem* volume = volumes->child(i);
+        const QString prefix = GetItemPath(volume);
+        const bool holds = WithOneTrailingSeparator(path).startsWith(prefix);
+        if (holds && prefix.size() > deepestLength) {
+            deepest = volume;
+            deepestLength = prefix.size();
+        }
+    }
+    return deepest;
+}
+
+// The child named `text`; on a case-sensitive file system two folders may
+// differ only in case, so case is ignored only when no name is equal.
+QTreeWidgetItem* CDlgSelDir::FindChild(const QTreeWidgetItem* parent, const QString& text)
+{
+    for (const Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (int i = 0; i < parent->childCount(); ++i) {
+            if (parent->child(i)->text(0).compare(text, sensitivity) == 0)
+                return parent->child(i);
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* CDlgSelDir::InsertFolderItem(QTreeWidgetItem* parent, const QString& text, int image,
+                                              int selectedImage)
+{
+    if (selectedImage < 0)
+        selectedImage = image;
+    QIcon icon;
+    icon.addPixmap(m_imageList.value(image), QIcon::Normal);
+    icon.addPixmap(m_imageList.value(selectedImage), QIcon::Selected);
+
+    auto* item = new QTreeWidgetItem(parent);  // owned by the parent
+    item->setText(0, text);
+    item->setToolTip(0, text);  // the whole name where a deep level cuts it short
+    item->setIcon(0, icon);
+    // Every item looks expandable until its folders are read.
+    item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return item;
+}
+
+bool CDlgSelDir::AddSubFolders(const QString& path, QTreeWidgetItem* parent)
+{
+    const QStringList names = ListSubFolders(path);
+    for (const QString& name : names)
+        InsertFolderItem(parent, name, IMAGE_CLOSED_FOLDER, IMAGE_OPEN_FOLDER);
+    if (!names.isEmpty())
+        return true;
+    parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+    return false;
+}
+
+// The item's text after each ancestor's, each followed by one "/"; a volume
+// already ending with "/" (the root) gets none added.
+QString CDlgSelDir::GetItemPath(const QTreeWidgetItem* item) const
+{
+    QString path;
+    for (; item && item->parent(); item = item->parent())
+        path.prepend(item->text(0) + SEPARATOR);
+    return item ? WithOneTrailingSeparator(item->text(0)) + path : path;
+}
+
+// Reads an item's folders at its first expansion and selects it; later
+// expansions show what was read then.
+void CDlgSelDir::OnItemExpanding(QTreeWidgetItem* item)
+{
+    const WaitCursor wait;
+    if (item->data(0, FILLED_ROLE).toBool())
+        return;
+    item->setData(0, FILLED_ROLE, true);
+    AddSubFolders(GetItemPath(item), item);
+    if (m_tree.currentItem() != item || !item->isSelected())
+        m_tree.setCurrentItem(item);
 }
