@@ -13,6 +13,7 @@ CImageButton::CImageButton(QWidget* parent) : QAbstractButton(parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     ResetColors();
+    WatchWindow();
 }
 
 void CImageButton::ResetColors()
@@ -193,13 +194,43 @@ void CImageButton::changeEvent(QEvent* event)
             EndHover();
         break;
     case QEvent::ApplicationPaletteChange:
-        // The system colours changed: the faces follow them.
-        ResetColors();
-        update();
+        OnSysColorChange();
+        break;
+    case QEvent::ParentChange:
+        WatchWindow();
         break;
     default:
         break;
     }
+}
+
+// The system colours changed: the faces follow them, the colours set by
+// SetStateColor are gone.
+void CImageButton::OnSysColorChange()
+{
+    ResetColors();
+    update();
+}
+
+// Qt tells only top-level windows of a change of the application palette;
+// a button inside a window listens to its window.
+void CImageButton::WatchWindow()
+{
+    QWidget* top = window();
+    if (top == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    if (top != this)
+        top->installEventFilter(this);
+}
+
+bool CImageButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::ApplicationPaletteChange)
+        OnSysColorChange();
+    return QAbstractButton::eventFilter(watched, event);
 }
 
 // The next control after this one in its parent's tab order that can take

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 
 #include <array>
 #include <optional>
@@ -47,6 +48,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Fills the face with the colour of the current state; returns 0.
     virtual int PaintBackground(QPainter& painter, const QRect& rect);
@@ -71,7 +73,12 @@ protected:
     std::optional<QCursor> m_hCursor;
 
 private:
+    // The top-level window, which alone hears of system colour changes.
+    QPointer<QWidget> m_watchedWindow;
+
     void ResetColors();
+    void OnSysColorChange();
+    void WatchWindow();
     void SetHover(bool hover);
     void EndHover();
     void FocusNextTabStop();
