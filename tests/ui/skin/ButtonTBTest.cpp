@@ -315,6 +315,7 @@ struct FocusCase {
     const char* layout;  // 'e' edit box, 'b' the button, in tab order
     int focusedBefore;   // index into layout, -1: the parent
     int focusedAfter;
+    friend void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ButtonFocusTest : public ::testing::TestWithParam<FocusCase> {};

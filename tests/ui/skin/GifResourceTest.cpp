@@ -24,6 +24,7 @@ struct PictureCase {
     QByteArray signature;
     QSize size;
     QColor corner;
+    friend void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GifResourceTest : public ::testing::TestWithParam<PictureCase> {};
