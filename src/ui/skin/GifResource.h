@@ -1,10 +1,18 @@
 #pragma once
 
 #include <QPixmap>
+#include <QString>
 
-// Decodes picture resource `id` (GIF or Windows bitmap, recognised by content).
-// width and height are in-out: a value above 0 on entry asks for that size
-// (the picture is stretched), 0 or less means the picture's own size. On
-// return they hold the size of the picture made. A null pixmap on failure;
-// width and height are then left as they were.
+// Decodes picture resource `id` (a GIF or a Windows bitmap, recognised by
+// content) into a pixmap. width and height are in-out: a value above 0 on
+// entry asks for that size (the picture is stretched), 0 or less means the
+// picture's own size. On return they hold the size of the pixmap made.
+//
+// A null pixmap on failure. When the resource is missing, or its bytes do not
+// decode, width and height are left as they were; when only the pixmap of the
+// asked size cannot be made, they still receive that size. Null pointers are
+// taken as "own size" and are not written.
 QPixmap LoadGifResource(int id, int* width, int* height);
+
+// The same for any file or resource path.
+QPixmap LoadPicture(const QString& path, int* width, int* height);

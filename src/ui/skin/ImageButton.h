@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QCursor>
 #include <QPixmap>
+#include <QPoint>
+#include <QPointer>
 
 #include <array>
 #include <optional>
@@ -12,7 +14,8 @@ class QPainter;
 
 // A flat push button that draws itself: a face colour per state, a picture
 // with one colour masked out, centred and shifted while pressed, and a border
-// that subclasses replace.
+// that subclasses replace. It lights up (face colour entry 0) while the mouse
+// is over it and shows its own cursor there.
 class CImageButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -24,22 +27,59 @@ public:
     explicit CImageButton(QWidget* parent = nullptr);
 
     // Takes the picture as the button's face; pixels of `transparent` are
-    // masked out. 0 on success, 1 when the picture cannot be read, 2 when
-    // the mask cannot be made.
+    // masked out and show the face colour. A null picture removes the face.
+    // 0 on success, 1 when the picture has no size, 2 when the mask cannot be
+    // made; the button then has no face.
     int SetSkinBitmap(const QPixmap& bitmap, const QColor& transparent);
     // Stores a face colour; no repaint.
     void SetStateColor(int index, const QColor& color);
-    // The cursor shown while the mouse is over the button (a cursor id).
+    // The cursor shown while the mouse is over the button: cursor resource
+    // `cursorId` with its hot spot on the pointing finger's tip. A missing
+    // resource leaves the default cursor.
     void SetHoverCursor(int cursorId);
 
+    bool IsHovering() const { return m_bHover; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Fills the face with the colour of the current state; returns 0.
+    virtual int PaintBackground(QPainter& painter, const QRect& rect);
     // Draws the border over the face and picture; returns 0.
     virtual int PaintBorder(QPainter& painter, const QRect& rect);
+    // Draws the face picture at its own size where PlaceImage puts it.
+    virtual void PaintBitmap(QPainter& painter, const QRect& rect, bool pressed);
+    // Where a picture of `image` size goes in `rect`: centred, moved by the
+    // press shift while pressed. Halves round toward zero, so a picture
+    // larger than the button starts at a negative offset and is clipped.
+    QRect PlaceImage(const QRect& rect, bool pressed, const QSize& image) const;
 
     std::array<QColor, BTNST_MAX_COLORS> m_crColors;
+    QPoint m_ptPressShift{1, 1};
+    bool m_bFlat = true;
+    bool m_bBorder = true;
+    bool m_bHover = false;
+    bool m_bPressed = false;
+    bool m_bFocused = false;
+    bool m_bDisabled = false;
     QPixmap m_bitmap;
     std::optional<QCursor> m_hCursor;
+
+private:
+    // The top-level window, which alone hears of system colour changes.
+    QPointer<QWidget> m_watchedWindow;
+
+    void ResetColors();
+    void OnSysColorChange();
+    void WatchWindow();
+    void SetHover(bool hover);
+    void EndHover();
+    void FocusNextTabStop();
 };

@@ -1,0 +1,163 @@
+#include "ui/skin/GifResource.h"
+#include "ui/skin/ResourceIds.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray ResourceBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct PictureCase {
+    const char* name;
+    int id;
+    QByteArray signature;
+    QSize size;
+    QColor corner;
+    friend void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class GifResourceTest : public ::testing::TestWithParam<PictureCase> {};
+
+} // namespace
+
+// Each picture decodes at its own size whatever its format; the button faces
+// carry their mask colour in the corner.
+TEST_P(GifResourceTest, DecodesAtItsOwnSize)
+{
+    const PictureCase& c = GetParam();
+    EXPECT_TRUE(ResourceBytes(GifResourcePath(c.id)).startsWith(c.signature));
+
+    int width = 0;
+    int height = 0;
+    const QPixmap pixmap = LoadGifResource(c.id, &width, &height);
+    ASSERT_FALSE(pixmap.isNull());
+    EXPECT_EQ(QSize(width, height), c.size);
+    EXPECT_EQ(pixmap.size(), c.size);
+    EXPECT_EQ(pixmap.toImage().pixelColor(0, 0), c.corner);
+
+    EXPECT_EQ(LoadGifResource(c.id, nullptr, nullptr).size(), c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, GifResourceTest,
+    ::testing::Values(
+        PictureCase{"Background", IDR_GIF_BACKGROUND, "GIF89a", {601, 376}, QColor(100, 100, 100)},
+        PictureCase{"Website", IDR_GIF_WEBSITE, "GIF89a", {34, 34}, QColor(255, 0, 255)},
+        PictureCase{"Close", IDR_GIF_CLOSE, "GIF89a", {34, 34}, QColor(255, 0, 255)},
+        PictureCase{"Folder", IDR_GIF_FOLDER, "GIF89a", {21, 21}, QColor(0, 0, 0)},
+        PictureCase{"DownloadBitmap", IDR_GIF_DOWNLOAD, "BM", {34, 34}, QColor(255, 0, 255)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A requested width stretches the picture; the height stays its own.
+TEST(GifResourceSizeTest, RequestedWidthStretchesThePicture)
+{
+    int ownWidth = 0;
+    int ownHeight = 0;
+    const QImage own = LoadGifResource(IDR_GIF_WEBSITE, &ownWidth, &ownHeight).toImage();
+
+    int width = 2 * ownWidth;
+    int height = 0;
+    const QImage wide = LoadGifResource(IDR_GIF_WEBSITE, &width, &height).toImage();
+    ASSERT_EQ(wide.size(), QSize(2 * ownWidth, ownHeight));
+    EXPECT_EQ(width, 2 * ownWidth);
+    EXPECT_EQ(height, ownHeight);
+    int different = 0;
+    for (int y = 0; y < wide.height(); ++y)
+        for (int x = 0; x < wide.width(); ++x)
+            different += wide.pixel(x, y) != own.pixel(x / 2, y);
+    EXPECT_EQ(different, 0);
+}
+
+// Nothing to decode: null, and the caller's sizes as they were.
+TEST(GifResourceSizeTest, FailureLeavesTheSizesAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QByteArray gif = ResourceBytes(GifResourcePath(IDR_GIF_BACKGROUND));
+    const QString paths[] = {
+        GifResourcePath(9999),
+        write("garbage", QByteArray("not a picture at all", 20)),
+        write("empty", {}),
+        write("truncated", gif.left(40)),
+    };
+    for (const QString& path : paths) {
+        int width = 7;
+        int height = -3;
+        EXPECT_TRUE(LoadPicture(path, &width, &height).isNull()) << path.toStdString();
+        EXPECT_EQ(width, 7) << path.toStdString();
+        EXPECT_EQ(height, -3) << path.toStdString();
+    }
+    int width = 7;
+    int height = 9;
+    EXPECT_TRUE(LoadGifResource(9999, &width, &height).isNull());
+    EXPECT_EQ(QSize(width, height), QSize(7, 9));
+}
+
+// Transparent pixels come out in the window colour, not in whatever the
+// pixmap is drawn over later.
+TEST(GifResourceSizeTest, TransparentPixelsShowTheWindowColour)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 30, 30));
+    picture.setPixelColor(1, 2, Qt::transparent);
+    const QString path = dir.filePath("hole");
+    ASSERT_TRUE(picture.save(path, "PNG"));
+
+    int width = 0;
+    int height = 0;
+    const QImage loaded = LoadPicture(path, &width, &height).toImage();
+    ASSERT_EQ(loaded.size(), QSize(4, 4));
+    EXPECT_EQ(loaded.pixelColor(1, 2), QGuiApplication::palette().color(QPalette::Base));
+    EXPECT_EQ(loaded.pixelColor(0, 0), QColor(200, 30, 30));
+}
+
+// The cursor, icon and tree strip that other windows load by path.
+TEST(SkinResourceTest, CursorIconAndStripHaveTheirSizes)
+{
+    const QImage cursor(CursorResourcePath(IDC_LINK_CURSOR));
+    ASSERT_EQ(cursor.size(), QSize(32, 32));
+    QSet<QRgb> cursorColours;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (qAlpha(cursor.pixel(x, y)) != 0)
+                cursorColours.insert(cursor.pixel(x, y));
+    EXPECT_EQ(cursorColours, (QSet<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}));
+    // The hot spot (5,2) is the tip of the finger: inside it, under its outline.
+    EXPECT_EQ(cursor.pixelColor(5, 2), QColor(Qt::white));
+    EXPECT_EQ(cursor.pixelColor(5, 1), QColor(Qt::black));
+
+    EXPECT_FALSE(QImage(IconResourcePath(IDI_MAIN)).isNull());
+
+    const QImage strip(BitmapResourcePath(IDB_FOLDER_IMAGES));
+    ASSERT_EQ(strip.size(), QSize(15 * 17, 16));
+    EXPECT_LE(strip.colorCount(), 16);
+    // Every image has something drawn, on the white mask.
+    for (int image = 0; image < 15; ++image) {
+        const QImage cell = strip.copy(image * 17, 0, 17, 16).convertToFormat(QImage::Format_RGB32);
+        int drawn = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 17; ++x)
+                drawn += cell.pixelColor(x, y) != QColor(Qt::white);
+        EXPECT_GT(drawn, 20) << "image " << image;
+        EXPECT_EQ(cell.pixelColor(0, 15), QColor(Qt::white)) << "image " << image;
+    }
+}
