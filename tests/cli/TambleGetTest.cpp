@@ -69,7 +69,7 @@ protected:
     void ServeVideo(const std::string& title = "My clip")
     {
         server.Serve(kPage, YouTubePage(title, "abcdefgh123", "tok", "key"));
-        server.ServeFile(kStream, MakeFlv(fixtures.filePath(QStringLiteral("in.flv")), FlvSpec{}));
+        server.ServeFile(kStream, MakeFlv(fixtures.filePath(QStringLiteral("in.flv")), FlvParams{}));
     }
 
     QString TempFolder() const { return home.filePath(QStringLiteral("tmp")); }

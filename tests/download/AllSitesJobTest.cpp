@@ -47,7 +47,7 @@ TEST_P(AllSitesConvertTest, DownloadsAndConvertsTheStream)
 {
     const SiteCase& site = GetParam();
     server.Serve(site.pageUrl, site.page);
-    server.ServeFile(site.streamUrl, MakeFlv(fixtures.filePath("in.flv"), FlvSpec{}));
+    server.ServeFile(site.streamUrl, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
 
     EXPECT_EQ(RunJob(site.typed), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
 

@@ -29,7 +29,7 @@ class ConvertBitRate : public ConvertTest, public ::testing::WithParamInterface<
 
 TEST_P(ConvertBitRate, IsThreeBitsPerPixel)
 {
-    FlvSpec flv;
+    FlvParams flv;
     flv.width = GetParam().width;
     flv.height = GetParam().height;
     flv.audio = false;
@@ -67,7 +67,7 @@ class ConvertAudioChunks : public ConvertTest, public ::testing::WithParamInterf
 
 TEST_P(ConvertAudioChunks, SetSampleSize)
 {
-    FlvSpec flv;
+    FlvParams flv;
     flv.audioCodec = GetParam().audioCodec;
     flv.channels = GetParam().channels;
     ASSERT_TRUE(Convert(MakeFlv(Path("in.flv"), flv), Path("out.avi")).ok);
@@ -170,7 +170,7 @@ TEST_F(ConvertTest, TakesLastStreamOfEachTypeAndDropsOthers)
 
 TEST_F(ConvertTest, ProgressEndsAtThousand)
 {
-    FlvSpec flv;
+    FlvParams flv;
     flv.seconds = 2;
     std::atomic<int> progress{-1};
     ASSERT_TRUE(Convert(MakeFlv(Path("in.flv"), flv), Path("out.avi"), &progress).ok);
@@ -179,7 +179,7 @@ TEST_F(ConvertTest, ProgressEndsAtThousand)
 
 TEST_F(ConvertTest, RunsWithoutProgressTarget)
 {
-    const ConvertOutcome outcome = Convert(MakeFlv(Path("in.flv"), FlvSpec{}), Path("out.avi"));
+    const ConvertOutcome outcome = Convert(MakeFlv(Path("in.flv"), FlvParams{}), Path("out.avi"));
     ASSERT_TRUE(outcome.ok) << outcome.Message().toStdString();
     EXPECT_EQ(ProbeFile(Path("out.avi")).Count("video"), 1);
 }
