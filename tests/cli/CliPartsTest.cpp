@@ -1,0 +1,63 @@
+// The parts of tamble-get that decide without a process: exit statuses and
+// the live rate.
+
+#include "cli/ExitStatus.h"
+#include "cli/RateMeter.h"
+#include "download/JobStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+TEST(ExitStatusTest, ASavedFileStaysSavedWhateverSignalCame)
+{
+    const struct {
+        const char* name;
+        int signal;
+        bool searched;
+        int jobError;
+        int status;
+    } cases[] = {
+        {"saved", 0, false, JOB_ERROR_NONE, 0},
+        {"saved, then Ctrl-C", SIGINT, false, JOB_ERROR_NONE, 0},
+        {"saved, then terminated", SIGTERM, false, JOB_ERROR_NONE, 0},
+        {"failed", 0, false, JOB_ERROR_INTERNET, 1},
+        {"short stream", 0, false, JOB_ERROR_SHORT_STREAM, 1},
+        {"searched", 0, true, JOB_ERROR_NONE, 2},
+        {"Ctrl-C stopped the download", SIGINT, false, JOB_ERROR_INTERNET, 130},
+        {"terminated during the conversion", SIGTERM, false, JOB_ERROR_CONVERT, 143},
+        {"Ctrl-C during the search", SIGINT, true, JOB_ERROR_NONE, 130},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExitStatusFor(c.signal, c.searched, c.jobError), c.status) << c.name;
+}
+
+TEST(RateMeterTest, RateOverTheLastTwoSeconds)
+{
+    RateMeter meter;
+    EXPECT_EQ(meter.BytesPerSecond(), 0u);
+    meter.Add(0, 0);
+    EXPECT_EQ(meter.BytesPerSecond(), 0u);
+    // 100 KB every 100 ms: 1,000,000 bytes/s.
+    for (qint64 ms = 100; ms <= 3000; ms += 100)
+        meter.Add(ms, static_cast<quint64>(ms) * 1000);
+    EXPECT_EQ(meter.BytesPerSecond(), 1000000u);
+    // Then nothing arrives: the rate falls to 0 once the window has passed.
+    meter.Add(4000, 3000000);
+    EXPECT_EQ(meter.BytesPerSecond(), 500000u);
+    meter.Add(5000, 3000000);
+    EXPECT_EQ(meter.BytesPerSecond(), 0u);
+}
+
+TEST(RateMeterTest, FigureInTenthsOfTheProgramsM)
+{
+    const std::pair<quint64, const char*> cases[] = {
+        {0, "0.0M/s"}, {102400, "0.1M/s"}, {1433600, "1.4M/s"}, {12697600, "12.4M/s"},
+    };
+    for (const auto& [rate, figure] : cases)
+        EXPECT_EQ(RateFigure(rate), QLatin1String(figure)) << rate;
+}
+
+}  // namespace
