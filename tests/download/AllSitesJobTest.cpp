@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QByteArray>
 #include <QDir>
 #include <QMutex>
@@ -40,6 +42,12 @@ struct SiteCase {
     std::string streamUrl;
     QString aviName;
 };
+
+// Failure messages name the case, not its bytes.
+void PrintTo(const SiteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AllSitesConvertTest : public AllSitesJobTest, public ::testing::WithParamInterface<SiteCase> {};
 
@@ -88,6 +96,12 @@ struct MarkerlessCase {
     std::string pageUrl;
     std::string page;
 };
+
+// Failure messages name the case, not its bytes.
+void PrintTo(const MarkerlessCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AllSitesSearchTest : public AllSitesJobTest,
                            public ::testing::WithParamInterface<MarkerlessCase> {};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace {
@@ -13,6 +15,12 @@ struct FileNameCase {
     QString title;
     QString expected;
 };
+
+// Failure messages name the case, not its bytes.
+void PrintTo(const FileNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MakeFileNameTest : public ::testing::TestWithParam<FileNameCase> {};
 
@@ -59,6 +67,12 @@ struct TagCase {
     QString text;
     QString expected;
 };
+
+// Failure messages name the case, not its bytes.
+void PrintTo(const TagCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExtractTagTextTest : public ::testing::TestWithParam<TagCase> {};
 

@@ -2,6 +2,7 @@
 // MP3 stand-in's rate and channels, which streams are taken, progress.
 
 #include "ConvertTest.h"
+#include "support/CaseNames.h"
 
 #include "AviHeaders.h"
 #include "support/FlvFiles.h"
@@ -47,7 +48,8 @@ TEST_P(ConvertBitRate, IsThreeBitsPerPixel)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ConvertBitRate,
                          ::testing::Values(BitRateCase{320, 240, 230400},
-                                           BitRateCase{400, 226, 271200}));
+                                           BitRateCase{400, 226, 271200}),
+                         PrintedCaseName());
 
 // --- audio chunking: MP3 one frame per chunk, PCM in samples ---------------
 
@@ -210,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PermilleCase{3'000'000'000, 4'000'000'000, 750},
                       // Unknown position or size: no division, no bogus figure.
                       PermilleCase{-1, 1000, 0}, PermilleCase{500, 0, 0},
-                      PermilleCase{500, -1, 0}));
+                      PermilleCase{500, -1, 0}),
+    PrintedCaseName());
 
 } // namespace
