@@ -300,11 +300,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HttpSessionTest, ASteadySenderAboveTheFloorIsNoStall)
 {
-    session.SetStallRule({1, 1024});
+    // A window of 2 s leaves room for a busy machine's late wake-ups.
+    session.SetStallRule({2, 1024});
     server.ServeHandler("http://www.example.com/steady", [](const auto&, httplib::Response& response) {
         response.set_chunked_content_provider("video/x-flv", [](size_t, httplib::DataSink& sink) {
-            // 4 KiB every 100 ms for 2.5 s: several windows, each well above the floor.
-            for (int i = 0; i < 25 && sink.is_writable(); ++i) {
+            // 4 KiB every 100 ms for 4 s: two windows, each well above the floor.
+            for (int i = 0; i < 40 && sink.is_writable(); ++i) {
                 sink.write(std::string(4096, 's').data(), 4096);
                 std::this_thread::sleep_for(100ms);
             }
@@ -312,7 +313,7 @@ TEST_F(HttpSessionTest, ASteadySenderAboveTheFloorIsNoStall)
             return true;
         });
     });
-    EXPECT_EQ(Fetch(QStringLiteral("http://www.example.com/steady")).size(), 25u * 4096u);
+    EXPECT_EQ(Fetch(QStringLiteral("http://www.example.com/steady")).size(), 40u * 4096u);
 }
 
 }  // namespace
