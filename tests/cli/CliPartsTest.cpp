@@ -1,13 +1,21 @@
 // The parts of tamble-get that decide without a process: exit statuses and
 // the live rate.
 
+#include "cli/ConsoleStatus.h"
 #include "cli/ExitStatus.h"
 #include "cli/RateMeter.h"
+#include "download/Downloader.h"
 #include "download/JobStatus.h"
+#include "support/StatusRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -58,6 +66,46 @@ TEST(RateMeterTest, FigureInTenthsOfTheProgramsM)
     };
     for (const auto& [rate, figure] : cases)
         EXPECT_EQ(RateFigure(rate), QLatin1String(figure)) << rate;
+}
+
+// What the console shows for a download that ends: the job's status events
+// delivered by hand, the output caught in memory.
+std::string ShowDownload(bool live, int error)
+{
+    EnsureCoreApplication();
+    CDownloader job;
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    {
+        ConsoleStatus status(job, out, live);
+        job.m_status = STATUS_DOWNLOADING;
+        job.m_downloaded = 1433600;
+        DownloadStatusEvent downloading(STATUS_DOWNLOADING, 0);
+        QCoreApplication::sendEvent(&status, &downloading);
+        job.m_status = STATUS_DONE;
+        DownloadStatusEvent done(STATUS_DONE, error);
+        QCoreApplication::sendEvent(&status, &done);
+    }
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+TEST(ConsoleStatusTest, TerminalShowsTheRateBesideTheSizeThenTheFinalSize)
+{
+    // The live figure, then back over it: the size alone, blanks over the
+    // rest, and back again before the outcome.
+    EXPECT_EQ(ShowDownload(true, JOB_ERROR_NONE),
+              " Done\nDownloading... 1.4M 0.0M/s" + std::string(11, '\b') + "1.4M" +
+                  std::string(7, ' ') + std::string(7, '\b') + " Done\n");
+}
+
+TEST(ConsoleStatusTest, PipeShowsOnlyTheFinalSize)
+{
+    EXPECT_EQ(ShowDownload(false, JOB_ERROR_NONE), " Done\nDownloading... 1.4M Done\n");
+    EXPECT_EQ(ShowDownload(false, JOB_ERROR_INTERNET), " Done\nDownloading... 1.4M Error!\n");
 }
 
 }  // namespace
