@@ -1,5 +1,5 @@
-// The parts of tamble-get that decide without a process: exit statuses and
-// the live rate.
+// What tamble-get decides without a process: exit statuses, the
+// live rate and the lines the console shows.
 
 #include "cli/ConsoleStatus.h"
 #include "cli/ExitStatus.h"
