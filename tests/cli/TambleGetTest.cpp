@@ -278,8 +278,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, TambleGetSignalTest,
 
 // --- FFmpeg's own log ---------------------------------------------------------
 
-// Rewrites the first byte of every video tag's payload (frame type and codec
-// id) and, past it, the payload's bytes from `from` on, through `edit`.
+// Hands every video tag's payload (its first byte holds the frame type and
+// the codec id) to edit, which changes bytes in place.
 void EditVideoTags(const QString& path, const std::function<void(QByteArray& payload)>& edit)
 {
     QFile file(path);
@@ -307,7 +307,7 @@ struct LogCase {
     std::function<void(QByteArray& payload)> edit;
     bool verbose;
     int exitCode;
-    // Must be on stderr, and must not.
+    // Must be on stderr, and must not (nullptr: no check).
     const char* shown;
     const char* hidden;
 };
@@ -332,8 +332,12 @@ TEST_P(TambleGetLogTest, FfmpegSpeaksOnlyWhenAsked)
         arguments.prepend(QStringLiteral("-v"));
     const Result result = Run(arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
-    EXPECT_TRUE(result.err.contains(QLatin1String(c.shown))) << result.err.toStdString();
-    EXPECT_FALSE(result.err.contains(QLatin1String(c.hidden))) << result.err.toStdString();
+    if (c.shown) {
+        EXPECT_TRUE(result.err.contains(QLatin1String(c.shown))) << result.err.toStdString();
+    }
+    if (c.hidden) {
+        EXPECT_FALSE(result.err.contains(QLatin1String(c.hidden))) << result.err.toStdString();
+    }
     // The live figures are never broken by FFmpeg's lines.
     EXPECT_FALSE(result.out.contains(QLatin1String(" @ 0x"))) << result.out.toStdString();
 }
@@ -354,8 +358,8 @@ void MislabelAsH264(QByteArray& payload)
 INSTANTIATE_TEST_SUITE_P(
     Logs, TambleGetLogTest,
     ::testing::Values(
-        LogCase{"QuietByDefault", DamagePictures, false, 0, "", " @ 0x"},
-        LogCase{"VerboseShowsThem", DamagePictures, true, 0, "[flv @ 0x", "\x01"},
+        LogCase{"QuietByDefault", DamagePictures, false, 0, nullptr, " @ 0x"},
+        LogCase{"VerboseShowsThem", DamagePictures, true, 0, "[flv @ 0x", nullptr},
         // The last thing FFmpeg said joins the reason, without its prefix.
         LogCase{"LastErrorJoinsTheReason", MislabelAsH264, false, 1,
                 "(FFmpeg: No start code is found.)", " @ 0x"}),
