@@ -4,6 +4,7 @@
 #include "cli/ConsoleStatus.h"
 #include "cli/DefaultFolder.h"
 #include "cli/ExitStatus.h"
+#include "cli/StopSignals.h"
 #include "download/ConverterLoader.h"
 #include "download/Downloader.h"
 
@@ -11,42 +12,15 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
 
-CDownloader* g_job = nullptr;
-// The first signal that asked the program to stop; 0 for none.
-volatile std::sig_atomic_t g_signal = 0;
-
-static_assert(std::atomic<bool>::is_always_lock_free, "the abort flag is set from a signal handler");
-
-extern "C" void OnStopSignal(int signal)
-{
-    // A second signal while the first one's clean-up runs: stop at once.
-    if (g_signal != 0)
-        ::_exit(128 + g_signal);
-    g_signal = signal;
-    if (g_job)
-        g_job->Abort();
-}
-
 void PrintError(const QString& text)
 {
     std::fprintf(stderr, "tamble-get: %s\n", text.toLocal8Bit().constData());
-}
-
-void InstallSignalHandlers()
-{
-    struct sigaction action = {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
 }
 
 // The folder for the AVI file: -o's, created with its parents when missing,
@@ -106,27 +80,28 @@ int main(int argc, char* argv[])
     ConsoleStatus status(job, stdout, isatty(STDOUT_FILENO) == 1);
     job.m_hwnd = &status;
 
-    g_job = &job;
-    InstallSignalHandlers();
+    SetStopTarget(&job);
+    InstallStopSignals();
 
     std::fputs("Started...\n", stdout);
     std::fflush(stdout);
     job.Start(options.url, folder);
     // Start clears the abort flag: a signal that came before it still counts.
-    if (g_signal != 0)
+    if (StopSignal() != 0)
         job.Abort();
     QCoreApplication::exec();
     job.Wait();
-    g_job = nullptr;
+    SetStopTarget(nullptr);
 
-    const int exitStatus = ExitStatusFor(g_signal, status.Searched(), status.Error());
+    const int signal = StopSignal();
+    const int exitStatus = ExitStatusFor(signal, status.Searched(), status.Error());
     if (exitStatus == EXIT_SAVED) {
         if (!job.m_outcomeText.isEmpty())
             PrintError(job.m_outcomeText);
         return exitStatus;
     }
-    if (g_signal != 0) {
-        PrintError(g_signal == SIGTERM ? QStringLiteral("terminated") : QStringLiteral("interrupted"));
+    if (signal != 0) {
+        PrintError(signal == SIGTERM ? QStringLiteral("terminated") : QStringLiteral("interrupted"));
         return exitStatus;
     }
     if (status.Searched()) {

@@ -1,11 +1,13 @@
-// What tamble-get decides without a process: exit statuses, the
-// live rate and the lines the console shows.
+// What tamble-get decides without a process: exit statuses, stop signals,
+// the live rate and the lines the console shows.
 
 #include "cli/ConsoleStatus.h"
 #include "cli/ExitStatus.h"
 #include "cli/RateMeter.h"
+#include "cli/StopSignals.h"
 #include "download/Downloader.h"
 #include "download/JobStatus.h"
+#include "platform/HttpSession.h"
 #include "support/StatusRecorder.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,36 @@ TEST(ExitStatusTest, ASavedFileStaysSavedWhateverSignalCame)
     for (const auto& c : cases)
         EXPECT_EQ(ExitStatusFor(c.signal, c.searched, c.jobError), c.status) << c.name;
 }
+
+// Each case runs in a child process of its own: the handlers and the first
+// signal stay there.
+class StopSignalsDeathTest : public ::testing::TestWithParam<int> {
+protected:
+    StopSignalsDeathTest() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_P(StopSignalsDeathTest, FirstAbortsTheJobASecondEndsAtOnce)
+{
+    const int signal = GetParam();
+    EXPECT_EXIT(
+        {
+            HttpSession session(QStringLiteral("test"));
+            SetStopTarget(&session);
+            InstallStopSignals();
+            std::raise(signal);
+            // The first one only asks: the program goes on to clean up.
+            if (!session.Aborted() || StopSignal() != signal)
+                std::_Exit(3);
+            std::raise(signal);
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(128 + signal), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalsDeathTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGINT ? "CtrlC" : "Terminate");
+                         });
 
 TEST(RateMeterTest, RateOverTheLastTwoSeconds)
 {
