@@ -123,6 +123,12 @@ TEST_F(HttpSessionTest, SendsSpacesAndNonAsciiPercentEncoded)
               std::vector<std::string>{"http://www.example.com/my%20clip/caf%C3%A9.flv?t=a%20b"});
 }
 
+TEST_F(HttpSessionTest, InternationalHostGoesOutInItsAsciiForm)
+{
+    server.Serve("http://xn--bcher-kva.example/b%C3%BCcher", "found");
+    EXPECT_EQ(Fetch(QStringLiteral("http://b\u00FCcher.example/b\u00FCcher")), "found");
+}
+
 TEST_F(HttpSessionTest, AddressWithANulIsRefusedWithoutARequest)
 {
     server.Serve("http://www.example.com/a", "cut short");

@@ -40,6 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "http://h/caf%C3%A9.flv"},
         AddressCase{"OutsideTheBasicPlane", QStringLiteral("http://h/\U0001F600"),
                     "http://h/%F0%9F%98%80"},
+        AddressCase{"InternationalHostInAsciiForm",
+                    QStringLiteral("http://b\u00FCcher.example/b\u00FCcher?q=\u00FC"),
+                    "http://xn--bcher-kva.example/b%C3%BCcher?q=%C3%BC"},
+        AddressCase{"HostBesideUserAndPort",
+                    QStringLiteral("http://me@b\u00FCcher.example:8080/"),
+                    "http://me@xn--bcher-kva.example:8080/"},
+        AddressCase{"NoSchemeAllEncoded", QStringLiteral("caf\u00E9/x"), "caf%C3%A9/x"},
         AddressCase{"Empty", QString(), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
