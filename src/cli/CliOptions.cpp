@@ -29,6 +29,8 @@ CliOptions ParseCliOptions(const QStringList& arguments)
         } else if (arg == QLatin1String("-V") || arg == QLatin1String("--version")) {
             options.action = CliOptions::Action::Version;
             return options;
+        } else if (arg == QLatin1String("-v") || arg == QLatin1String("--verbose")) {
+            options.verbose = true;
         } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
             if (i + 1 >= arguments.size())
                 return Bad(QStringLiteral("option %1 needs a folder").arg(arg));
@@ -58,16 +60,24 @@ CliOptions ParseCliOptions(const QStringList& arguments)
 QString UsageText()
 {
     return QStringLiteral(
-        "Usage: tamble-get [-o DIR] URL\n"
+        "Usage: tamble-get [-o DIR] [-v] URL\n"
         "Saves the video of a web page as an AVI file named after its title.\n"
         "Sites: YouTube, Google Video, MetaCafe, YouPorn, PornoTube.\n"
         "\n"
-        "  -o, --output DIR  folder for the AVI file (default: the folder the\n"
-        "                    Tamble window uses, else the documents folder)\n"
+        "  -o, --output DIR  folder for the AVI file, created if missing (default:\n"
+        "                    the folder the Tamble window uses, else the\n"
+        "                    documents folder)\n"
+        "  -v, --verbose     show FFmpeg's own messages\n"
         "  -h, --help        show this help\n"
         "  -V, --version     show the version\n"
         "\n"
         "The proxy is taken from http_proxy, https_proxy and no_proxy.\n"
         "Exit status: 0 saved, 1 failed, 2 address not recognised (the search\n"
-        "address is printed), 64 bad arguments, 130 interrupted.\n");
+        "address is printed), 64 bad arguments, 130 interrupted (Ctrl-C),\n"
+        "143 terminated.\n");
+}
+
+QString UsageErrorText(const QString& reason)
+{
+    return QStringLiteral("tamble-get: %1\nTry 'tamble-get --help'.\n").arg(reason);
 }

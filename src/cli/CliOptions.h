@@ -11,6 +11,8 @@ struct CliOptions {
     QString url;
     // Empty when -o was not given.
     QString outputFolder;
+    // -v: FFmpeg's own log lines reach stderr.
+    bool verbose = false;
     // Why the arguments are bad.
     QString error;
 };
@@ -19,3 +21,6 @@ struct CliOptions {
 CliOptions ParseCliOptions(const QStringList& arguments);
 
 QString UsageText();
+
+// The two lines a usage error prints on stderr: the reason, then where help is.
+QString UsageErrorText(const QString& reason);

@@ -27,7 +27,7 @@ void ConsoleStatus::timerEvent(QTimerEvent* event)
         return;
     const int status = m_job.m_status.load(std::memory_order_relaxed);
     if (status == STATUS_DOWNLOADING)
-        ShowFigure(DownloadFigure(m_job.m_downloaded.load(std::memory_order_relaxed)));
+        ShowLiveDownload();
     else if (status == STATUS_CONVERTING)
         ShowFigure(ConvertFigure(m_job.m_progress.load(std::memory_order_relaxed)));
 }
@@ -43,8 +43,10 @@ void ConsoleStatus::OnDownloadStatus(int status, int error)
         Write(StatusText(status, error, {}));
         m_downloadShown = true;
         StartTimer();
+        m_rate = RateMeter();
+        m_clock.start();
         if (m_live)
-            ShowFigure(DownloadFigure(m_job.m_downloaded.load()));
+            ShowLiveDownload();
         return;
     case STATUS_CONVERTING:
         StopTimer();
@@ -97,6 +99,13 @@ void ConsoleStatus::ShowFigure(const QString& figure)
         Write(figure);
     }
     m_figureLength = figure.size();
+}
+
+void ConsoleStatus::ShowLiveDownload()
+{
+    const quint64 downloaded = m_job.m_downloaded.load(std::memory_order_relaxed);
+    m_rate.Add(m_clock.elapsed(), downloaded);
+    ShowFigure(DownloadFigure(downloaded) + QLatin1Char(' ') + RateFigure(m_rate.BytesPerSecond()));
 }
 
 void ConsoleStatus::StartTimer()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "cli/RateMeter.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <cstdio>
@@ -7,8 +10,9 @@
 class CDownloader;
 
 // Prints a job's status messages the way the window's log shows them. On a
-// terminal the live figure rewrites itself in place; elsewhere only the final
-// figures are printed. Quits the event loop when the job is idle again.
+// terminal the live figure rewrites itself in place, the download's with its
+// rate beside it ("12.3M 1.4M/s"); elsewhere only the final figures are
+// printed. Quits the event loop when the job is idle again.
 class ConsoleStatus : public QObject {
 public:
     ConsoleStatus(const CDownloader& job, std::FILE* out, bool live);
@@ -23,6 +27,7 @@ protected:
 private:
     void OnDownloadStatus(int status, int error);
     void ShowFigure(const QString& figure);
+    void ShowLiveDownload();
     void StartTimer();
     void StopTimer();
     void Write(const QString& text);
@@ -34,6 +39,8 @@ private:
     bool m_downloadShown = false;
     bool m_convertShown = false;
     qsizetype m_figureLength = 0;
+    QElapsedTimer m_clock;
+    RateMeter m_rate;
     bool m_searched = false;
     int m_error = 0;
 };

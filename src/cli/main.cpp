@@ -3,52 +3,43 @@
 #include "cli/CliOptions.h"
 #include "cli/ConsoleStatus.h"
 #include "cli/DefaultFolder.h"
+#include "cli/ExitStatus.h"
+#include "cli/StopSignals.h"
+#include "download/ConverterLoader.h"
 #include "download/Downloader.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
 
-enum ExitStatus : int {
-    EXIT_SAVED = 0,
-    EXIT_FAILED = 1,
-    EXIT_NOT_RECOGNISED = 2,
-    EXIT_BAD_ARGUMENTS = 64,
-    EXIT_INTERRUPTED = 130,
-};
-
-CDownloader* g_job = nullptr;
-volatile std::sig_atomic_t g_interrupted = 0;
-
-static_assert(std::atomic<bool>::is_always_lock_free, "the abort flag is set from a signal handler");
-
-extern "C" void OnInterrupt(int)
-{
-    g_interrupted = 1;
-    if (g_job)
-        g_job->Abort();
-}
-
 void PrintError(const QString& text)
 {
     std::fprintf(stderr, "tamble-get: %s\n", text.toLocal8Bit().constData());
 }
 
-void InstallSignalHandlers()
+// The folder for the AVI file: -o's, created with its parents when missing,
+// else the default one. Empty, with the reason in why, when it cannot be had.
+QString OutputFolder(const CliOptions& options, QString& why)
 {
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    if (options.outputFolder.isEmpty()) {
+        const QString folder = DefaultOutputFolder();
+        if (!QFileInfo(folder).isDir())
+            why = QStringLiteral("no such folder: %1").arg(folder);
+        return why.isEmpty() ? folder : QString();
+    }
+    const QString folder = options.outputFolder;
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        why = QStringLiteral("not a folder: %1").arg(folder);
+    else if (!info.exists() && !QDir().mkpath(folder))
+        why = QStringLiteral("cannot create the folder %1").arg(folder);
+    return why.isEmpty() ? folder : QString();
 }
 
 }  // namespace
@@ -68,19 +59,19 @@ int main(int argc, char* argv[])
         std::puts("tamble-get 1.0");
         return EXIT_SAVED;
     case CliOptions::Action::BadArguments:
-        PrintError(options.error);
-        std::fputs(UsageText().toLocal8Bit().constData(), stderr);
+        std::fputs(UsageErrorText(options.error).toLocal8Bit().constData(), stderr);
         return EXIT_BAD_ARGUMENTS;
     case CliOptions::Action::Run:
         break;
     }
 
-    const QString folder =
-        options.outputFolder.isEmpty() ? DefaultOutputFolder() : options.outputFolder;
-    if (!QFileInfo(folder).isDir()) {
-        PrintError(QStringLiteral("no such folder: %1").arg(folder));
+    QString why;
+    const QString folder = OutputFolder(options, why);
+    if (folder.isEmpty()) {
+        std::fputs(UsageErrorText(why).toLocal8Bit().constData(), stderr);
         return EXIT_BAD_ARGUMENTS;
     }
+    SetConverterLogVerbose(options.verbose);
 
     CDownloader job;
     QString searchUrl;
@@ -89,32 +80,39 @@ int main(int argc, char* argv[])
     ConsoleStatus status(job, stdout, isatty(STDOUT_FILENO) == 1);
     job.m_hwnd = &status;
 
-    g_job = &job;
-    InstallSignalHandlers();
+    SetStopTarget(&job);
+    InstallStopSignals();
 
     std::fputs("Started...\n", stdout);
     std::fflush(stdout);
     job.Start(options.url, folder);
+    // Start clears the abort flag: a signal that came before it still counts.
+    if (StopSignal() != 0)
+        job.Abort();
     QCoreApplication::exec();
     job.Wait();
-    g_job = nullptr;
+    SetStopTarget(nullptr);
 
-    if (g_interrupted) {
-        PrintError(QStringLiteral("interrupted"));
-        return EXIT_INTERRUPTED;
-    }
-    if (status.Searched()) {
-        std::printf("%s\n", searchUrl.toLocal8Bit().constData());
-        return EXIT_NOT_RECOGNISED;
-    }
-    if (status.Error() != JOB_ERROR_NONE) {
+    const int signal = StopSignal();
+    const int exitStatus = ExitStatusFor(signal, status.Searched(), status.Error());
+    if (exitStatus == EXIT_SAVED) {
         if (!job.m_outcomeText.isEmpty())
             PrintError(job.m_outcomeText);
-        if (status.Error() == JOB_ERROR_CONVERT && !job.m_tempPath.isEmpty())
-            PrintError(QStringLiteral("the downloaded stream is kept at '%1'").arg(job.m_tempPath));
-        return EXIT_FAILED;
+        return exitStatus;
+    }
+    if (signal != 0) {
+        PrintError(signal == SIGTERM ? QStringLiteral("terminated") : QStringLiteral("interrupted"));
+        return exitStatus;
+    }
+    if (status.Searched()) {
+        if (!job.m_outcomeText.isEmpty())
+            PrintError(job.m_outcomeText);
+        std::printf("%s\n", searchUrl.toLocal8Bit().constData());
+        return exitStatus;
     }
     if (!job.m_outcomeText.isEmpty())
         PrintError(job.m_outcomeText);
-    return EXIT_SAVED;
+    if (status.Error() == JOB_ERROR_CONVERT && !job.m_tempPath.isEmpty())
+        PrintError(QStringLiteral("the downloaded stream is kept at '%1'").arg(job.m_tempPath));
+    return exitStatus;
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <dlfcn.h>
+#include <atomic>
 #include <future>
 #include <mutex>
 
@@ -17,6 +18,9 @@ struct LoadedConverter {
     ConvertEntry entry = nullptr;
     QString error;
 };
+
+std::atomic<bool> g_logVerbose{false};
+std::atomic<ConverterLogEntry> g_log{nullptr};
 
 QString ModulePath()
 {
@@ -35,6 +39,11 @@ LoadedConverter Load()
     auto entry = reinterpret_cast<ConvertEntry>(dlsym(module, kConvertEntryName));
     if (!entry)
         return {nullptr, QStringLiteral("%1 has no converter entry").arg(path)};
+    auto log = reinterpret_cast<ConverterLogEntry>(dlsym(module, kConverterLogEntryName));
+    if (log) {
+        log(g_logVerbose.load());
+        g_log.store(log);
+    }
     return {entry, {}};
 }
 
@@ -47,6 +56,13 @@ std::shared_future<LoadedConverter>& Loading()
 }
 
 }  // namespace
+
+void SetConverterLogVerbose(bool verbose)
+{
+    g_logVerbose.store(verbose);
+    if (const ConverterLogEntry log = g_log.load())
+        log(verbose);
+}
 
 void PreloadConverter()
 {

@@ -13,3 +13,7 @@ void PreloadConverter();
 // failed outcome.
 ConvertOutcome ConvertToAviInModule(const QByteArray& inputPath, const QByteArray& outputPath,
                                     std::atomic<int>* progress, const std::atomic<bool>* abort);
+
+// verbose: FFmpeg's own log lines reach stderr (they never do otherwise).
+// Takes effect when the module loads, or at once if it has loaded.
+void SetConverterLogVerbose(bool verbose);

@@ -7,3 +7,9 @@ using ConvertEntry = void (*)(const QByteArray& inputPath, const QByteArray& out
                               std::atomic<int>* progress, const std::atomic<bool>* abort,
                               ConvertOutcome& outcome);
 inline constexpr char kConvertEntryName[] = "tamble_convert_to_avi";
+
+// Where FFmpeg's own log lines go: nowhere (the default) or, verbose, to
+// stderr as FFmpeg writes them. The last error line joins a failed
+// conversion's reason either way.
+using ConverterLogEntry = void (*)(bool verbose);
+inline constexpr char kConverterLogEntryName[] = "tamble_converter_log";

@@ -85,6 +85,7 @@ void CDownloader::Run()
     Post(STATUS_GETTING_INFO, JOB_ERROR_NONE);
     m_error = JOB_ERROR_NONE;
     m_found = false;
+    m_pageAnswer = {};
 
     try {
         ParseYouTube();
@@ -126,12 +127,14 @@ void CDownloader::Run()
 
 void CDownloader::DownloadStream()
 {
+    // A folder that cannot take the AVI fails now, not after the download.
+    CheckOutputFolder(m_folder);
     m_downloaded = 0;
     SetStatus(STATUS_DOWNLOADING);
     // The converter loads on another core while the stream arrives.
     PreloadConverter();
     CreateTempFile();
-    Get(m_videoUrl, [this](const char* data, std::size_t size) {
+    const HttpAnswer answer = Get(m_videoUrl, [this](const char* data, std::size_t size) {
         // Written a chunk at a time, so the figure moves as the file grows.
         while (size > 0) {
             const std::size_t chunk = std::min<std::size_t>(size, kStreamChunk);
@@ -145,6 +148,12 @@ void CDownloader::DownloadStream()
     m_tempFile->Close();
     m_tempFile.reset();
 
+    // An error page is no stream: it is neither converted nor kept.
+    if (answer.IsError()) {
+        DiscardTempFile();
+        throw InternetError(
+            QStringLiteral("the server answered %1 for the video stream").arg(answer.Text()).toStdString());
+    }
     if (m_downloaded < kMinStreamBytes) {
         m_error = JOB_ERROR_SHORT_STREAM;
         m_outcomeText = QStringLiteral("the stream is shorter than %1 bytes").arg(kMinStreamBytes);
@@ -175,6 +184,8 @@ void CDownloader::ConvertStream()
 void CDownloader::Search()
 {
     SetStatus(STATUS_SEARCHING);
+    if (m_pageAnswer.IsError())
+        m_outcomeText = QStringLiteral("the server answered %1 for the page").arg(m_pageAnswer.Text());
     const QString address = SearchUrl(m_url);
     if (m_openUrl)
         m_openUrl(address);

@@ -20,6 +20,9 @@ public:
     static constexpr int kBufferSize = 1048576;
     static constexpr int kStreamChunk = 28672;
     static constexpr quint64 kMinStreamBytes = 12;
+    // Longest output file name, in bytes: what the file system allows (255)
+    // less the 12 bytes the converter adds for its temporary output name.
+    static constexpr int kMaxFileNameBytes = 255 - 12;
 
     CDownloader();
     // Stops a running job (transfer or conversion aborted, temp file removed)
@@ -56,9 +59,11 @@ public:
     std::unique_ptr<TempFile> m_tempFile;
     QString m_pageUrl;
     QString m_videoUrl;
+    // What the server answered for the last page fetched.
+    HttpAnswer m_pageAnswer;
     std::atomic<QObject*> m_hwnd{nullptr};
     // Why the last job failed, in words (or a note on a successful
-    // conversion); read it after STATUS_DONE.
+    // conversion, or on the page behind a search); read it after STATUS_DONE.
     QString m_outcomeText;
 
     // Page text and file names.

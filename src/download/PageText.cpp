@@ -10,7 +10,7 @@ void CDownloader::FetchPage()
     constexpr std::size_t kRoom = kBufferSize - 1;
     std::size_t held = 0;
     char* buffer = m_buffer.get();
-    Get(m_pageUrl, [&](const char* data, std::size_t size) {
+    m_pageAnswer = Get(m_pageUrl, [&](const char* data, std::size_t size) {
         const std::size_t take = std::min(size, kRoom - held);
         std::memcpy(buffer + held, data, take);
         held += take;
@@ -42,5 +42,9 @@ void CDownloader::MakeFileName()
     }
     if (name.isEmpty())
         name = QStringLiteral("downloaded");
-    m_fileName = name + QStringLiteral(".avi");
+    // The allowed characters are ASCII, one byte each: any cut is at a
+    // character boundary.
+    const QString extension = QStringLiteral(".avi");
+    name.truncate(kMaxFileNameBytes - extension.size());
+    m_fileName = name + extension;
 }

@@ -1,20 +1,25 @@
 #include "platform/HttpSession.h"
 
 #include "platform/Errors.h"
+#include "platform/RequestAddress.h"
+
+#include <QList>
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <string>
 
+void CurlEasyDeleter::operator()(CURL* handle) const
+{
+    curl_easy_cleanup(handle);
+}
+
 namespace {
 
-struct CurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
+using Clock = std::chrono::steady_clock;
 
 void GlobalInit()
 {
@@ -28,12 +33,24 @@ struct Transfer {
     const std::atomic<bool>* aborted = nullptr;
     bool stoppedBySink = false;
     std::exception_ptr sinkError;
+
+    // The last status line's reason phrase.
+    QString reason;
+
+    // Stall detection: bytes moved (headers and body) against time, one
+    // window after the other.
+    HttpSession::StallRule stall;
+    std::size_t moved = 0;
+    std::size_t movedAtWindowStart = 0;
+    Clock::time_point windowStart = Clock::now();
+    bool stalled = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    transfer->moved += bytes;
     try {
         if (!(*transfer->sink)(data, bytes)) {
             transfer->stoppedBySink = true;
@@ -47,35 +64,89 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
+size_t OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    transfer->moved += bytes;
+    // "HTTP/1.1 404 Not Found": every answer (a redirect, a proxy's) starts
+    // with one; the last one counts.
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(bytes)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        const QList<QByteArray> parts = line.split(' ');
+        transfer->reason.clear();
+        if (parts.size() > 2)
+            transfer->reason = QString::fromLatin1(line.mid(parts[0].size() + parts[1].size() + 2)).trimmed();
+    }
+    return bytes;
+}
+
+bool Stalled(Transfer& transfer)
+{
+    const Clock::time_point now = Clock::now();
+    const auto window = std::chrono::seconds(transfer.stall.windowSeconds);
+    if (now - transfer.windowStart < window)
+        return false;
+    const std::size_t needed =
+        static_cast<std::size_t>(transfer.stall.minBytesPerSecond) *
+        static_cast<std::size_t>(transfer.stall.windowSeconds);
+    if (transfer.moved - transfer.movedAtWindowStart < needed)
+        return true;
+    transfer.windowStart = now;
+    transfer.movedAtWindowStart = transfer.moved;
+    return false;
+}
+
+// Called by libcurl at least once a second, data or not.
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const auto* transfer = static_cast<Transfer*>(user);
-    return transfer->aborted->load() ? 1 : 0;
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->aborted->load())
+        return 1;
+    if (Stalled(*transfer)) {
+        transfer->stalled = true;
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
-HttpSession::HttpSession(const QString& userAgent) : m_userAgent(userAgent.toUtf8())
+QString HttpAnswer::Text() const
+{
+    return reason.isEmpty() ? QString::number(status)
+                            : QString::number(status) + QLatin1Char(' ') + reason;
+}
+
+HttpSession::HttpSession(const QString& userAgent)
+    : m_userAgent(userAgent.toUtf8())
 {
     GlobalInit();
 }
 
-void HttpSession::Get(const QString& url, const Sink& sink) const
+HttpSession::~HttpSession() = default;
+
+HttpAnswer HttpSession::Get(const QString& url, const Sink& sink)
 {
     if (m_aborted.load())
         throw InternetError("transfer aborted");
+    const QByteArray address = RequestAddress(url);
 
-    CurlEasyPtr curl(curl_easy_init());
-    if (!curl)
+    if (!m_curl)
+        m_curl.reset(curl_easy_init());
+    if (!m_curl)
         throw InternetError("cannot start an HTTP transfer");
+    CURL* h = m_curl.get();
+    // Forgets the last transfer's options but keeps its connection and TLS
+    // sessions for this one.
+    curl_easy_reset(h);
 
     Transfer transfer;
     transfer.sink = &sink;
     transfer.aborted = &m_aborted;
+    transfer.stall = m_stall;
     char errorText[CURL_ERROR_SIZE] = {};
-    const QByteArray address = url.toUtf8();
 
-    CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, address.constData());
     curl_easy_setopt(h, CURLOPT_USERAGENT, m_userAgent.constData());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
@@ -86,21 +157,32 @@ void HttpSession::Get(const QString& url, const Sink& sink) const
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    // A transfer under 1 byte/s for a whole minute has stalled.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
     const CURLcode result = curl_easy_perform(h);
+    // The buffer lives on this frame only.
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     if (transfer.sinkError)
         std::rethrow_exception(transfer.sinkError);
+
+    HttpAnswer answer;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
+    answer.reason = transfer.reason;
     if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.stoppedBySink))
-        return;
+        return answer;
+    if (transfer.stalled) {
+        throw InternetError("the transfer stalled: less than " +
+                            std::to_string(m_stall.minBytesPerSecond) + " bytes/s for " +
+                            std::to_string(m_stall.windowSeconds) + " s");
+    }
     if (result == CURLE_ABORTED_BY_CALLBACK)
         throw InternetError("transfer aborted");
 

@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -69,7 +71,7 @@ protected:
     void ServeVideo(const std::string& title = "My clip")
     {
         server.Serve(kPage, YouTubePage(title, "abcdefgh123", "tok", "key"));
-        server.ServeFile(kStream, MakeFlv(fixtures.filePath(QStringLiteral("in.flv")), FlvSpec{}));
+        server.ServeFile(kStream, MakeFlv(fixtures.filePath(QStringLiteral("in.flv")), FlvParams{}));
     }
 
     QString TempFolder() const { return home.filePath(QStringLiteral("tmp")); }
@@ -124,6 +126,15 @@ TEST_F(TambleGetTest, FailuresExit1WithTheReason)
     EXPECT_FALSE(result.err.isEmpty());
     EXPECT_TRUE(TempFiles().isEmpty());
 
+    server.ServeHandler(kStream, [](const auto&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("<html>This video is gone</html>", "text/html");
+    });
+    result = Run({QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, QStringLiteral("tamble-get: the server answered 404 Not Found for the video stream\n"));
+    EXPECT_TRUE(TempFiles().isEmpty());
+
     server.Serve(kStream, "this is not a video at all", "video/x-flv");
     result = Run({QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});
     EXPECT_EQ(result.exitCode, 1);
@@ -152,27 +163,45 @@ TEST_F(TambleGetTest, UnreachableProxyIsAnError)
 
 TEST_F(TambleGetTest, ArgumentsAndTheirExitStatus)
 {
-    const std::pair<QStringList, int> cases[] = {
-        {{}, 64},
-        {{QStringLiteral("a"), QStringLiteral("b")}, 64},
-        {{QStringLiteral("-o")}, 64},
-        {{QStringLiteral("-o"), QString(""), QString::fromLatin1(kWatch)}, 64},
-        {{QStringLiteral("--frobnicate"), QString::fromLatin1(kWatch)}, 64},
-        {{QStringLiteral("-o"), QStringLiteral("/no/such/folder/here"), QString::fromLatin1(kWatch)}, 64},
-        {{QStringLiteral("--help")}, 0},
-        {{QStringLiteral("--version")}, 0},
+    const QString file = fixtures.filePath(QStringLiteral("a file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString watch = QString::fromLatin1(kWatch);
+    const struct {
+        QStringList arguments;
+        int status;
+        // A usage error's reason; the line after it points to the help.
+        QString reason;
+    } cases[] = {
+        {{}, 64, QStringLiteral("no address given")},
+        {{QStringLiteral("a"), QStringLiteral("b")}, 64, QStringLiteral("one address at a time")},
+        {{QStringLiteral("-o")}, 64, QStringLiteral("option -o needs a folder")},
+        {{QStringLiteral("-o"), QString(""), watch}, 64, QStringLiteral("the output folder is empty")},
+        {{QStringLiteral("--frobnicate"), watch}, 64, QStringLiteral("unknown option --frobnicate")},
+        {{QStringLiteral("-o"), file, watch}, 64, QStringLiteral("not a folder: ") + file},
+        {{QStringLiteral("--help")}, 0, {}},
+        {{QStringLiteral("--version")}, 0, {}},
     };
-    for (const auto& [arguments, status] : cases) {
-        const Result result = Run(arguments);
-        EXPECT_EQ(result.exitCode, status) << arguments.join(' ').toStdString();
-        if (status == 64) {
-            EXPECT_TRUE(result.err.contains(QLatin1String("Usage: tamble-get")) ||
-                        result.err.contains(QLatin1String("no such folder")));
+    for (const auto& c : cases) {
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.status) << c.arguments.join(' ').toStdString();
+        if (c.status == 64) {
+            EXPECT_EQ(result.err, QStringLiteral("tamble-get: ") + c.reason +
+                                      QStringLiteral("\nTry 'tamble-get --help'.\n"));
+            EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
         }
     }
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_TRUE(Run({QStringLiteral("--version")}).out.startsWith(QLatin1String("tamble-get 1.0")));
-    EXPECT_TRUE(Run({QStringLiteral("-h")}).out.contains(QLatin1String("Usage: tamble-get [-o DIR] URL")));
+    EXPECT_TRUE(Run({QStringLiteral("-h")}).out.contains(QLatin1String("Usage: tamble-get [-o DIR] [-v] URL")));
+}
+
+TEST_F(TambleGetTest, OutputFolderIsCreatedWithItsParents)
+{
+    ServeVideo();
+    const QString folder = output.filePath(QStringLiteral("new/nested folder"));
+    const Result result = Run({QStringLiteral("-o"), folder, QString::fromLatin1(kWatch)});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(Files(folder), QStringList{"My clip.avi"});
 }
 
 TEST_F(TambleGetTest, DefaultFolderIsTheWindowsStoredFolderElseDocuments)
@@ -193,7 +222,21 @@ TEST_F(TambleGetTest, DefaultFolderIsTheWindowsStoredFolderElseDocuments)
     EXPECT_EQ(Files(output.path()), QStringList{"My clip.avi"});
 }
 
-TEST_F(TambleGetTest, InterruptStopsTheTransferAndCleansUp)
+struct SignalCase {
+    const char* name;
+    int signal;
+    int exitCode;
+    const char* message;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TambleGetSignalTest : public TambleGetTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(TambleGetSignalTest, StopsTheTransferAndCleansUp)
 {
     server.Serve(kPage, YouTubePage("Slow", "abcdefgh123", "tok", "key"));
     server.ServeHandler(kStream, [](const auto&, httplib::Response& response) {
@@ -213,14 +256,113 @@ TEST_F(TambleGetTest, InterruptStopsTheTransferAndCleansUp)
     while (!out.contains(QLatin1String("Downloading...")) && process.waitForReadyRead(10000))
         out += QString::fromUtf8(process.readAllStandardOutput());
     ASSERT_TRUE(out.contains(QLatin1String("Downloading..."))) << out.toStdString();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Bounded wait for the temporary file to appear.
+    for (int i = 0; i < 500 && TempFiles().isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(TempFiles().size(), 1);
 
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ::kill(static_cast<pid_t>(process.processId()), GetParam().signal);
     ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), GetParam().exitCode);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
+              QStringLiteral("tamble-get: %1\n").arg(QLatin1String(GetParam().message)));
     EXPECT_TRUE(TempFiles().isEmpty());
     EXPECT_TRUE(Files(output.path()).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, TambleGetSignalTest,
+                         ::testing::Values(SignalCase{"CtrlC", SIGINT, 130, "interrupted"},
+                                           SignalCase{"Terminate", SIGTERM, 143, "terminated"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- FFmpeg's own log ---------------------------------------------------------
+
+// Hands every video tag's payload (its first byte holds the frame type and
+// the codec id) to edit, which changes bytes in place.
+void EditVideoTags(const QString& path, const std::function<void(QByteArray& payload)>& edit)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray data = file.readAll();
+    qsizetype at = 13;  // header and the first previous-tag size
+    while (at + 11 <= data.size()) {
+        const auto type = static_cast<unsigned char>(data[at]);
+        const qsizetype size = (static_cast<unsigned char>(data[at + 1]) << 16) |
+                               (static_cast<unsigned char>(data[at + 2]) << 8) |
+                               static_cast<unsigned char>(data[at + 3]);
+        if (type == 9 && size > 0 && at + 11 + size <= data.size()) {
+            QByteArray payload = data.mid(at + 11, size);
+            edit(payload);
+            data.replace(at + 11, size, payload);
+        }
+        at += 11 + size + 4;
+    }
+    file.seek(0);
+    file.write(data);
+}
+
+struct LogCase {
+    const char* name;
+    std::function<void(QByteArray& payload)> edit;
+    bool verbose;
+    int exitCode;
+    // Must be on stderr, and must not (nullptr: no check).
+    const char* shown;
+    const char* hidden;
+};
+
+void PrintTo(const LogCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TambleGetLogTest : public TambleGetTest, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(TambleGetLogTest, FfmpegSpeaksOnlyWhenAsked)
+{
+    const LogCase& c = GetParam();
+    server.Serve(kPage, YouTubePage("Damaged", "abcdefgh123", "tok", "key"));
+    const QString flv = MakeFlv(fixtures.filePath(QStringLiteral("in.flv")), FlvParams{});
+    EditVideoTags(flv, c.edit);
+    server.ServeFile(kStream, flv);
+
+    QStringList arguments{QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)};
+    if (c.verbose)
+        arguments.prepend(QStringLiteral("-v"));
+    const Result result = Run(arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+    if (c.shown) {
+        EXPECT_TRUE(result.err.contains(QLatin1String(c.shown))) << result.err.toStdString();
+    }
+    if (c.hidden) {
+        EXPECT_FALSE(result.err.contains(QLatin1String(c.hidden))) << result.err.toStdString();
+    }
+    // The live figures are never broken by FFmpeg's lines.
+    EXPECT_FALSE(result.out.contains(QLatin1String(" @ 0x"))) << result.out.toStdString();
+}
+
+// Damaged pictures: the decoder complains, the conversion still succeeds.
+void DamagePictures(QByteArray& payload)
+{
+    for (qsizetype i = 8; i < payload.size(); i += 3)
+        payload[i] = '\x55';
+}
+
+// The video says H.264 but holds Sorenson frames.
+void MislabelAsH264(QByteArray& payload)
+{
+    payload[0] = static_cast<char>((static_cast<unsigned char>(payload[0]) & 0xF0) | 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, TambleGetLogTest,
+    ::testing::Values(
+        LogCase{"QuietByDefault", DamagePictures, false, 0, nullptr, " @ 0x"},
+        LogCase{"VerboseShowsThem", DamagePictures, true, 0, "[flv @ 0x", nullptr},
+        // The last thing FFmpeg said joins the reason, without its prefix.
+        LogCase{"LastErrorJoinsTheReason", MislabelAsH264, false, 1,
+                "(FFmpeg: No start code is found.)", " @ 0x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

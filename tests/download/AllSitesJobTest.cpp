@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QByteArray>
 #include <QDir>
 #include <QMutex>
@@ -41,13 +43,19 @@ struct SiteCase {
     QString aviName;
 };
 
+// Failure messages name the case, not its bytes.
+void PrintTo(const SiteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AllSitesConvertTest : public AllSitesJobTest, public ::testing::WithParamInterface<SiteCase> {};
 
 TEST_P(AllSitesConvertTest, DownloadsAndConvertsTheStream)
 {
     const SiteCase& site = GetParam();
     server.Serve(site.pageUrl, site.page);
-    server.ServeFile(site.streamUrl, MakeFlv(fixtures.filePath("in.flv"), FlvSpec{}));
+    server.ServeFile(site.streamUrl, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
 
     EXPECT_EQ(RunJob(site.typed), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
 
@@ -88,6 +96,12 @@ struct MarkerlessCase {
     std::string pageUrl;
     std::string page;
 };
+
+// Failure messages name the case, not its bytes.
+void PrintTo(const MarkerlessCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AllSitesSearchTest : public AllSitesJobTest,
                            public ::testing::WithParamInterface<MarkerlessCase> {};

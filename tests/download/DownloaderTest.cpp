@@ -43,7 +43,7 @@ protected:
 TEST_F(DownloaderTest, ConvertsARecognisedVideo)
 {
     ServeVideoPage("My clip: the best!");
-    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvSpec{}));
+    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
 
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
 
@@ -61,6 +61,8 @@ TEST_F(DownloaderTest, ConvertsARecognisedVideo)
     EXPECT_EQ(seen[1].target, kStream);
     for (const auto& request : seen)
         EXPECT_EQ(request.userAgent, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)");
+    // Page and stream over one connection.
+    EXPECT_EQ(seen[0].remotePort, seen[1].remotePort);
 }
 
 TEST_F(DownloaderTest, StreamShorterThan12BytesIsNotConverted)
@@ -135,7 +137,7 @@ TEST_F(DownloaderTest, SecondJobStartsCleanAfterAFailedOne)
     server.Serve(kStream, "short", "video/x-flv");
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {5, 1}, {0, 0}}));
 
-    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvSpec{}));
+    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
     EXPECT_EQ(OutputFiles(), QStringList{"My clip.avi"});
 
@@ -146,7 +148,7 @@ TEST_F(DownloaderTest, RunsToTheEndWithoutATarget)
 {
     job.m_hwnd = nullptr;
     ServeVideoPage();
-    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvSpec{}));
+    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
 
     job.Start(QString::fromLatin1(kWatch), output.path() + QStringLiteral("///"));
     job.Wait();

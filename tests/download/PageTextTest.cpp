@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace {
@@ -13,6 +15,12 @@ struct FileNameCase {
     QString title;
     QString expected;
 };
+
+// Failure messages name the case, not its bytes.
+void PrintTo(const FileNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MakeFileNameTest : public ::testing::TestWithParam<FileNameCase> {};
 
@@ -43,7 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
         FileNameCase{"PathCharactersDropped", QStringLiteral("../../etc/passwd"),
                      QStringLiteral("....etcpasswd.avi")},
         FileNameCase{"AccentsAndFullWidthDropped", QStringLiteral("Café Ａ1"),
-                     QStringLiteral("Caf 1.avi")}),
+                     QStringLiteral("Caf 1.avi")},
+        // The name and the converter's temporary name beside it must fit the
+        // file system's 255 bytes.
+        FileNameCase{"LongestThatFits", QString(239, QLatin1Char('a')),
+                     QString(239, QLatin1Char('a')) + QStringLiteral(".avi")},
+        FileNameCase{"LongerIsCut", QString(240, QLatin1Char('b')) + QStringLiteral("Кошка") + QString(60, QLatin1Char('c')),
+                     QString(239, QLatin1Char('b')) + QStringLiteral(".avi")},
+        FileNameCase{"CutAfterDroppingCharacters", QString(300, QChar(0x0416)) + QStringLiteral("short"),
+                     QStringLiteral("short.avi")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TagCase {
@@ -51,6 +67,12 @@ struct TagCase {
     QString text;
     QString expected;
 };
+
+// Failure messages name the case, not its bytes.
+void PrintTo(const TagCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExtractTagTextTest : public ::testing::TestWithParam<TagCase> {};
 

@@ -4,24 +4,45 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// Keeps a handler busy for up to a bound, or until the test is over, so the
+// server's threads end with the test.
+void Hold(const std::atomic<bool>& released, std::chrono::milliseconds bound)
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!released && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+}
+
 class HttpSessionTest : public ::testing::Test {
 protected:
-    std::string Fetch(const QString& url, std::size_t stopAfter = std::string::npos)
+    ~HttpSessionTest() override { released = true; }
+
+    std::string Fetch(const QString& url, std::size_t stopAfter = std::string::npos,
+                      HttpAnswer* answer = nullptr)
     {
         std::string body;
-        session.Get(url, [&](const char* data, std::size_t size) {
+        const HttpAnswer got = session.Get(url, [&](const char* data, std::size_t size) {
             body.append(data, size);
             return body.size() < stopAfter;
         });
+        if (answer)
+            *answer = got;
         return body;
     }
 
+    std::atomic<bool> released{false};
     SiteServer server;
     ProxyEnvironment proxy{server.ProxyUrl()};
     HttpSession session{QStringLiteral("TestAgent/1.0")};
@@ -39,13 +60,88 @@ TEST_F(HttpSessionTest, SendsTheAbsoluteAddressAndUserAgentThroughTheProxy)
     EXPECT_EQ(seen[0].userAgent, "TestAgent/1.0");
 }
 
-TEST_F(HttpSessionTest, ReturnsTheBodyWhateverTheStatus)
+TEST_F(HttpSessionTest, ReturnsTheBodyWhateverTheStatusAndNamesTheAnswer)
 {
+    server.Serve("http://www.example.com/here", "page body");
     server.ServeHandler("http://www.example.com/gone", [](const auto&, httplib::Response& response) {
         response.status = 404;
         response.set_content("error page body", "text/html");
     });
-    EXPECT_EQ(Fetch(QStringLiteral("http://www.example.com/gone")), "error page body");
+    server.ServeHandler("http://www.example.com/moved", [](const auto&, httplib::Response& response) {
+        response.set_redirect("http://www.example.com/broken");
+    });
+    server.ServeHandler("http://www.example.com/broken", [](const auto&, httplib::Response& response) {
+        response.status = 503;
+        response.set_content("try later", "text/plain");
+    });
+
+    const struct {
+        const char* url;
+        std::string body;
+        long status;
+        const char* text;
+    } cases[] = {
+        {"http://www.example.com/here", "page body", 200, "200 OK"},
+        {"http://www.example.com/gone", "error page body", 404, "404 Not Found"},
+        // After a redirect the last answer counts.
+        {"http://www.example.com/moved", "try later", 503, "503 Service Unavailable"},
+    };
+    for (const auto& c : cases) {
+        HttpAnswer answer;
+        EXPECT_EQ(Fetch(QString::fromLatin1(c.url), std::string::npos, &answer), c.body) << c.url;
+        EXPECT_EQ(answer.status, c.status) << c.url;
+        EXPECT_EQ(answer.Text(), QString::fromLatin1(c.text)) << c.url;
+        EXPECT_EQ(answer.IsError(), c.status >= 400) << c.url;
+    }
+}
+
+TEST_F(HttpSessionTest, ReusesOneConnectionAcrossTransfers)
+{
+    server.Serve("http://www.example.com/page", "page");
+    server.ServeHandler("http://www.example.com/gone", [](const auto&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("missing", "text/plain");
+    });
+    server.Serve("http://www.example.com/stream", std::string(300000, 's'), "video/x-flv");
+
+    EXPECT_EQ(Fetch(QStringLiteral("http://www.example.com/page")), "page");
+    EXPECT_EQ(Fetch(QStringLiteral("http://www.example.com/gone")), "missing");
+    EXPECT_EQ(Fetch(QStringLiteral("http://www.example.com/stream")).size(), 300000u);
+
+    std::set<int> ports;
+    for (const auto& seen : server.Requests())
+        ports.insert(seen.remotePort);
+    EXPECT_EQ(ports.size(), 1u);
+}
+
+TEST_F(HttpSessionTest, SendsSpacesAndNonAsciiPercentEncoded)
+{
+    server.Serve("http://www.example.com/my%20clip/caf%C3%A9.flv?t=a%20b", "found");
+
+    EXPECT_EQ(Fetch(QStringLiteral("http://www.example.com/my clip/caf\u00E9.flv?t=a%20b")), "found");
+    EXPECT_EQ(server.Targets(),
+              std::vector<std::string>{"http://www.example.com/my%20clip/caf%C3%A9.flv?t=a%20b"});
+}
+
+TEST_F(HttpSessionTest, InternationalHostGoesOutInItsAsciiForm)
+{
+    server.Serve("http://xn--bcher-kva.example/b%C3%BCcher", "found");
+    EXPECT_EQ(Fetch(QStringLiteral("http://b\u00FCcher.example/b\u00FCcher")), "found");
+}
+
+TEST_F(HttpSessionTest, AddressWithANulIsRefusedWithoutARequest)
+{
+    server.Serve("http://www.example.com/a", "cut short");
+    QString address = QStringLiteral("http://www.example.com/a");
+    address += QChar(0);
+    address += QStringLiteral("b");
+    try {
+        Fetch(address);
+        ADD_FAILURE() << "no error";
+    } catch (const InternetError& e) {
+        EXPECT_NE(std::string(e.what()).find("NUL"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(HttpSessionTest, FollowsRedirects)
@@ -121,6 +217,109 @@ TEST_F(HttpSessionTest, AbortStopsAStalledTransferAtOnce)
     EXPECT_THROW(Fetch(QStringLiteral("http://www.example.com/x")), InternetError);
     session.ResetAbort();
     EXPECT_EQ(Fetch(QStringLiteral("http://www.example.com/x")), "data");
+}
+
+// --- stalls: a short window so each case ends in seconds --------------------
+
+struct StallCase {
+    const char* name;
+    // Serves the stalling answer until released (bounded).
+    std::function<void(httplib::Response&, const std::atomic<bool>& released)> answer;
+};
+
+void PrintTo(const StallCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HttpStallTest : public HttpSessionTest, public ::testing::WithParamInterface<StallCase> {};
+
+// Sends a burst, then `bytes` bytes every `every`, until released (bounded).
+void Trickle(httplib::Response& response, const std::atomic<bool>& released, std::size_t burst,
+             std::size_t bytes, std::chrono::milliseconds every)
+{
+    response.set_chunked_content_provider(
+        "video/x-flv", [=, &released](size_t, httplib::DataSink& sink) {
+            if (burst > 0)
+                sink.write(std::string(burst, 'b').data(), burst);
+            const auto until = std::chrono::steady_clock::now() + 30s;
+            while (!released && std::chrono::steady_clock::now() < until && sink.is_writable()) {
+                if (bytes > 0 && !sink.write(std::string(bytes, 't').data(), bytes))
+                    break;
+                Hold(released, every);
+            }
+            sink.done();
+            return true;
+        });
+}
+
+TEST_P(HttpStallTest, FailsWithinTheWindowPlusSlack)
+{
+    // Floor 1,024 bytes/s over a window of 1 s.
+    session.SetStallRule({1, 1024});
+    server.ServeHandler("http://www.example.com/stall", [this](const auto&, httplib::Response& response) {
+        GetParam().answer(response, released);
+    });
+
+    std::atomic<bool> finished{false};
+    std::thread bound([&] {
+        // A session that never gives up would hold the test: abort it late.
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!finished && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        if (!finished)
+            session.Abort();
+    });
+    std::string error;
+    try {
+        Fetch(QStringLiteral("http://www.example.com/stall"));
+    } catch (const InternetError& e) {
+        error = e.what();
+    }
+    finished = true;
+    bound.join();
+    EXPECT_NE(error.find("stalled"), std::string::npos) << "error: " << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Senders, HttpStallTest,
+    ::testing::Values(
+        StallCase{"SilenceBeforeTheHeaders",
+                  [](httplib::Response& response, const std::atomic<bool>& released) {
+                      Hold(released, 30s);
+                      response.set_content("late", "text/plain");
+                  }},
+        StallCase{"SilenceAfterABurst",
+                  [](httplib::Response& response, const std::atomic<bool>& released) {
+                      Trickle(response, released, 200000, 0, 100ms);
+                  }},
+        // One byte a second held a job for hours under the old rule.
+        StallCase{"OneBytePerSecond",
+                  [](httplib::Response& response, const std::atomic<bool>& released) {
+                      Trickle(response, released, 0, 1, 1000ms);
+                  }},
+        StallCase{"JustUnderTheFloor",
+                  [](httplib::Response& response, const std::atomic<bool>& released) {
+                      Trickle(response, released, 0, 100, 100ms);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpSessionTest, ASteadySenderAboveTheFloorIsNoStall)
+{
+    // A window of 2 s leaves room for a busy machine's late wake-ups.
+    session.SetStallRule({2, 1024});
+    server.ServeHandler("http://www.example.com/steady", [](const auto&, httplib::Response& response) {
+        response.set_chunked_content_provider("video/x-flv", [](size_t, httplib::DataSink& sink) {
+            // 4 KiB every 100 ms for 4 s: two windows, each well above the floor.
+            for (int i = 0; i < 40 && sink.is_writable(); ++i) {
+                sink.write(std::string(4096, 's').data(), 4096);
+                std::this_thread::sleep_for(100ms);
+            }
+            sink.done();
+            return true;
+        });
+    });
+    EXPECT_EQ(Fetch(QStringLiteral("http://www.example.com/steady")).size(), 40u * 4096u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +23,12 @@ struct RecognitionCase {
     QString typed;
     bool recognised;
 };
+
+// Failure messages name the case, not its bytes.
+void PrintTo(const RecognitionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MetaCafeRecognitionTest : public MetaCafeTest,
                                 public ::testing::WithParamInterface<RecognitionCase> {};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QByteArray>
 
 #include <string>
@@ -32,6 +34,12 @@ struct RecognitionCase {
     // not recognised.
     QString code;
 };
+
+// Failure messages name the case, not its bytes.
+void PrintTo(const RecognitionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PornoTubeRecognitionTest : public PornoTubeTest,
                                  public ::testing::WithParamInterface<RecognitionCase> {};

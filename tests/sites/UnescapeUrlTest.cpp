@@ -1,4 +1,5 @@
 #include "sites/UnescapeUrl.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnescapeCase{"rest of the reserved set", "%24%2B%2C%2E%3B%40%2D%5F%21%2A%28%29%27",
                      "$+,.;@-_!*()'"},
         UnescapeCase{"escaped stream address", "http%3A%2F%2Fhost%2Fpath%3Fa%3D1%26b%3D2",
-                     "http://host/path?a=1&b=2"}));
+                     "http://host/path?a=1&b=2"}),
+    PrintedCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     UnsafeAndControl, UnescapeUrlTest,
@@ -53,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnescapeCase{"last control char", "%1E", QString(QChar(0x1E))},
         UnescapeCase{"delete", "%7F", QString(QChar(0x7F))},
         UnescapeCase{"unit separator is not a control here", "%1Fx", "%1Fx"},
-        UnescapeCase{"decoded char not rescanned", "%0A%41", "\n%41"}));
+        UnescapeCase{"decoded char not rescanned", "%0A%41", "\n%41"}),
+    PrintedCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     LeftAlone, UnescapeUrlTest,
@@ -69,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnescapeCase{"one digit then escape", "%3%41", "%3%41"},
         UnescapeCase{"not hex", "%2G%zz", "%2G%zz"},
         UnescapeCase{"lone high byte", "%E9x", "%E9x"},
-        UnescapeCase{"pair cut short", "%41%4", "%41%4"}));
+        UnescapeCase{"pair cut short", "%41%4", "%41%4"}),
+    PrintedCaseName());
 
 // Two escapes in a row are taken as one two-byte UTF-8 character; anything
 // that is not one valid two-byte sequence still becomes one U+FFFD.
@@ -84,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnescapeCase{"overlong zero", "%C0%80", kReplacementChar},
         UnescapeCase{"bad continuation", "%C3%41", kReplacementChar},
         UnescapeCase{"three-byte lead", "%E2%82%AC", kReplacementChar + "%AC"},
-        UnescapeCase{"lone continuation bytes", "%80%80x", kReplacementChar + "x"}));
+        UnescapeCase{"lone continuation bytes", "%80%80x", kReplacementChar + "x"}),
+    PrintedCaseName());
 
 TEST(UnescapeUrlErrorTest, ThrowsOnPercentInLastPlace)
 {

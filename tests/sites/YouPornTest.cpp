@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,12 @@ struct RecognitionCase {
     // The page address fetched; empty when the address is not recognised.
     std::string pageUrl;
 };
+
+// Failure messages name the case, not its bytes.
+void PrintTo(const RecognitionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class YouPornRecognitionTest : public YouPornTest,
                                public ::testing::WithParamInterface<RecognitionCase> {};

@@ -61,7 +61,7 @@ bool FfmpegHasEncoder(const QString& name)
     return false;
 }
 
-QString MakeFlv(const QString& path, const FlvSpec& flv)
+QString MakeFlv(const QString& path, const FlvParams& flv)
 {
     QStringList args;
     if (flv.video)

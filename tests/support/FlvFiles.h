@@ -5,7 +5,7 @@
 
 // A Flash video made by the ffmpeg command line from its test pattern and a
 // sine tone. Codec names are ffmpeg encoder names.
-struct FlvSpec {
+struct FlvParams {
     QString videoCodec = "flv";
     QString audioCodec = "libmp3lame";
     int width = 320;
@@ -23,7 +23,7 @@ struct FlvSpec {
 
 // Writes the file at path and returns path. Throws std::runtime_error with
 // ffmpeg's messages when ffmpeg fails.
-QString MakeFlv(const QString& path, const FlvSpec& flv);
+QString MakeFlv(const QString& path, const FlvParams& flv);
 
 // Runs `ffmpeg -hide_banner -v error -y <args>`; throws std::runtime_error
 // with its messages when it fails.

@@ -83,7 +83,8 @@ void SiteServer::Answer(const httplib::Request& request, httplib::Response& resp
     Handler handler;
     {
         std::lock_guard lock(m_mutex);
-        m_seen.push_back({request.target, request.get_header_value("User-Agent")});
+        m_seen.push_back(
+            {request.target, request.get_header_value("User-Agent"), request.remote_port});
         const auto route = m_routes.find(request.target);
         if (route != m_routes.end())
             handler = route->second;

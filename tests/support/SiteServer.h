@@ -21,6 +21,8 @@ public:
     struct Seen {
         std::string target;
         std::string userAgent;
+        // The client's port: requests on one connection share it.
+        int remotePort = 0;
     };
 
     SiteServer();

@@ -14,7 +14,7 @@ namespace {
 
 struct CodecCase {
     const char* name;
-    FlvSpec flv;
+    FlvParams flv;
     QString audio;  // codec expected in the AVI; empty for none
     bool asMp3 = false;
 };
@@ -24,9 +24,9 @@ void PrintTo(const CodecCase& c, std::ostream* os)
     *os << c.name;
 }
 
-FlvSpec Flv(QString video, QString audio, int sampleRate = 22050, int channels = 1)
+FlvParams Flv(QString video, QString audio, int sampleRate = 22050, int channels = 1)
 {
-    FlvSpec flv;
+    FlvParams flv;
     flv.videoCodec = std::move(video);
     flv.audioCodec = std::move(audio);
     flv.sampleRate = sampleRate;
@@ -34,26 +34,26 @@ FlvSpec Flv(QString video, QString audio, int sampleRate = 22050, int channels =
     return flv;
 }
 
-FlvSpec VideoOnly(FlvSpec flv)
+FlvParams VideoOnly(FlvParams flv)
 {
     flv.audio = false;
     return flv;
 }
 
-FlvSpec PixelFormat(FlvSpec flv, QString format)
+FlvParams PixelFormat(FlvParams flv, QString format)
 {
     flv.pixelFormat = std::move(format);
     return flv;
 }
 
-FlvSpec FrameRate(FlvSpec flv, int rate)
+FlvParams FrameRate(FlvParams flv, int rate)
 {
     flv.frameRate = rate;
     flv.seconds = 2;
     return flv;
 }
 
-FlvSpec Size(FlvSpec flv, int width, int height)
+FlvParams Size(FlvParams flv, int width, int height)
 {
     flv.width = width;
     flv.height = height;

@@ -37,8 +37,8 @@ TEST_F(ConvertTest, SecondConversionReplacesFirst)
     // 8-bit paths: the job hands over UTF-8 names.
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("vidéos"));
     const QString output = Path("vidéos/Ünïcode title.avi");
-    FlvSpec first;
-    FlvSpec second;
+    FlvParams first;
+    FlvParams second;
     second.width = 176;
     second.height = 144;
 
@@ -73,7 +73,7 @@ void PrintTo(const FailureCase& c, std::ostream* os)
 std::function<void(const QString&)> Truncated(double fraction, int bytesOff)
 {
     return [=](const QString& path) {
-        FlvSpec flv;
+        FlvParams flv;
         flv.seconds = 2;
         QByteArray bytes = ReadAll(MakeFlv(path + ".whole", flv));
         QFile::remove(path + ".whole");
@@ -91,12 +91,12 @@ const FailureCase kFailures[] = {
     {"truncated_at_end", Truncated(0, 10), "out.avi"},
     {"sound_only",
      [](const QString& path) {
-         FlvSpec flv;
+         FlvParams flv;
          flv.video = false;
          MakeFlv(path, flv);
      },
      "out.avi"},
-    {"missing_output_folder", [](const QString& path) { MakeFlv(path, FlvSpec{}); },
+    {"missing_output_folder", [](const QString& path) { MakeFlv(path, FlvParams{}); },
      "missing/out.avi"},
 };
 
@@ -138,7 +138,7 @@ TEST_F(ConvertTest, FailureNamesStepAndReason)
 
 TEST_F(ConvertTest, AbortSetBeforehandConvertsNothing)
 {
-    MakeFlv(Path("in.flv"), FlvSpec{});
+    MakeFlv(Path("in.flv"), FlvParams{});
     WriteFile(Path("out.avi"), "earlier");
     const std::atomic<bool> abort{true};
 
@@ -170,7 +170,7 @@ private:
 // converter gets: it is set to abort while its output is half written.
 TEST_F(ConvertTest, AbortDuringConversionRemovesPartialFile)
 {
-    FlvSpec small;
+    FlvParams small;
     small.width = 160;
     small.height = 120;
     small.seconds = 4;

@@ -2,6 +2,7 @@
 // MP3 stand-in's rate and channels, which streams are taken, progress.
 
 #include "ConvertTest.h"
+#include "support/CaseNames.h"
 
 #include "AviHeaders.h"
 #include "support/FlvFiles.h"
@@ -29,7 +30,7 @@ class ConvertBitRate : public ConvertTest, public ::testing::WithParamInterface<
 
 TEST_P(ConvertBitRate, IsThreeBitsPerPixel)
 {
-    FlvSpec flv;
+    FlvParams flv;
     flv.width = GetParam().width;
     flv.height = GetParam().height;
     flv.audio = false;
@@ -47,7 +48,8 @@ TEST_P(ConvertBitRate, IsThreeBitsPerPixel)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ConvertBitRate,
                          ::testing::Values(BitRateCase{320, 240, 230400},
-                                           BitRateCase{400, 226, 271200}));
+                                           BitRateCase{400, 226, 271200}),
+                         PrintedCaseName());
 
 // --- audio chunking: MP3 one frame per chunk, PCM in samples ---------------
 
@@ -67,7 +69,7 @@ class ConvertAudioChunks : public ConvertTest, public ::testing::WithParamInterf
 
 TEST_P(ConvertAudioChunks, SetSampleSize)
 {
-    FlvSpec flv;
+    FlvParams flv;
     flv.audioCodec = GetParam().audioCodec;
     flv.channels = GetParam().channels;
     ASSERT_TRUE(Convert(MakeFlv(Path("in.flv"), flv), Path("out.avi")).ok);
@@ -170,7 +172,7 @@ TEST_F(ConvertTest, TakesLastStreamOfEachTypeAndDropsOthers)
 
 TEST_F(ConvertTest, ProgressEndsAtThousand)
 {
-    FlvSpec flv;
+    FlvParams flv;
     flv.seconds = 2;
     std::atomic<int> progress{-1};
     ASSERT_TRUE(Convert(MakeFlv(Path("in.flv"), flv), Path("out.avi"), &progress).ok);
@@ -179,7 +181,7 @@ TEST_F(ConvertTest, ProgressEndsAtThousand)
 
 TEST_F(ConvertTest, RunsWithoutProgressTarget)
 {
-    const ConvertOutcome outcome = Convert(MakeFlv(Path("in.flv"), FlvSpec{}), Path("out.avi"));
+    const ConvertOutcome outcome = Convert(MakeFlv(Path("in.flv"), FlvParams{}), Path("out.avi"));
     ASSERT_TRUE(outcome.ok) << outcome.Message().toStdString();
     EXPECT_EQ(ProbeFile(Path("out.avi")).Count("video"), 1);
 }
@@ -210,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PermilleCase{3'000'000'000, 4'000'000'000, 750},
                       // Unknown position or size: no division, no bogus figure.
                       PermilleCase{-1, 1000, 0}, PermilleCase{500, 0, 0},
-                      PermilleCase{500, -1, 0}));
+                      PermilleCase{500, -1, 0}),
+    PrintedCaseName());
 
 } // namespace

@@ -1,0 +1,14 @@
+#include "cli/ExitStatus.h"
+
+#include "download/JobStatus.h"
+
+int ExitStatusFor(int signal, bool searched, int jobError)
+{
+    if (!searched && jobError == JOB_ERROR_NONE)
+        return EXIT_SAVED;
+    if (signal != 0)
+        return 128 + signal;
+    if (searched)
+        return EXIT_NOT_RECOGNISED;
+    return EXIT_FAILED;
+}

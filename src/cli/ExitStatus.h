@@ -1,0 +1,14 @@
+#pragma once
+
+// Exit statuses of tamble-get.
+enum ExitStatus : int {
+    EXIT_SAVED = 0,
+    EXIT_FAILED = 1,
+    EXIT_NOT_RECOGNISED = 2,
+    EXIT_BAD_ARGUMENTS = 64,
+};
+
+// How a run ends: signal is the first signal that asked it to stop (0 for
+// none). A saved file stays saved whenever the signal came; otherwise a
+// signal gives 128 + its number (130 for SIGINT, 143 for SIGTERM).
+int ExitStatusFor(int signal, bool searched, int jobError);

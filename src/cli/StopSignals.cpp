@@ -1,0 +1,46 @@
+#include "cli/StopSignals.h"
+
+#include "platform/HttpSession.h"
+
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<HttpSession*> g_target{nullptr};
+volatile std::sig_atomic_t g_signal = 0;
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the abort flag is set from a signal handler");
+static_assert(std::atomic<HttpSession*>::is_always_lock_free, "the target is read in a signal handler");
+
+extern "C" void OnStopSignal(int signal)
+{
+    if (g_signal != 0)
+        ::_exit(128 + g_signal);
+    g_signal = signal;
+    if (HttpSession* target = g_target.load())
+        target->Abort();
+}
+
+}  // namespace
+
+void InstallStopSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void SetStopTarget(HttpSession* session)
+{
+    g_target.store(session);
+}
+
+int StopSignal()
+{
+    return g_signal;
+}

@@ -1,0 +1,143 @@
+// What tamble-get decides without a process: exit statuses, stop signals,
+// the live rate and the lines the console shows.
+
+#include "cli/ConsoleStatus.h"
+#include "cli/ExitStatus.h"
+#include "cli/RateMeter.h"
+#include "cli/StopSignals.h"
+#include "download/Downloader.h"
+#include "download/JobStatus.h"
+#include "platform/HttpSession.h"
+#include "support/StatusRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+TEST(ExitStatusTest, ASavedFileStaysSavedWhateverSignalCame)
+{
+    const struct {
+        const char* name;
+        int signal;
+        bool searched;
+        int jobError;
+        int status;
+    } cases[] = {
+        {"saved", 0, false, JOB_ERROR_NONE, 0},
+        {"saved, then Ctrl-C", SIGINT, false, JOB_ERROR_NONE, 0},
+        {"saved, then terminated", SIGTERM, false, JOB_ERROR_NONE, 0},
+        {"failed", 0, false, JOB_ERROR_INTERNET, 1},
+        {"short stream", 0, false, JOB_ERROR_SHORT_STREAM, 1},
+        {"searched", 0, true, JOB_ERROR_NONE, 2},
+        {"Ctrl-C stopped the download", SIGINT, false, JOB_ERROR_INTERNET, 130},
+        {"terminated during the conversion", SIGTERM, false, JOB_ERROR_CONVERT, 143},
+        {"Ctrl-C during the search", SIGINT, true, JOB_ERROR_NONE, 130},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExitStatusFor(c.signal, c.searched, c.jobError), c.status) << c.name;
+}
+
+// Each case runs in a child process of its own: the handlers and the first
+// signal stay there.
+class StopSignalsDeathTest : public ::testing::TestWithParam<int> {
+protected:
+    StopSignalsDeathTest() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_P(StopSignalsDeathTest, FirstAbortsTheJobASecondEndsAtOnce)
+{
+    const int signal = GetParam();
+    EXPECT_EXIT(
+        {
+            HttpSession session(QStringLiteral("test"));
+            SetStopTarget(&session);
+            InstallStopSignals();
+            std::raise(signal);
+            // The first one only asks: the program goes on to clean up.
+            if (!session.Aborted() || StopSignal() != signal)
+                std::_Exit(3);
+            std::raise(signal);
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(128 + signal), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalsDeathTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGINT ? "CtrlC" : "Terminate");
+                         });
+
+TEST(RateMeterTest, RateOverTheLastTwoSeconds)
+{
+    RateMeter meter;
+    EXPECT_EQ(meter.BytesPerSecond(), 0u);
+    meter.Add(0, 0);
+    EXPECT_EQ(meter.BytesPerSecond(), 0u);
+    // 100 KB every 100 ms: 1,000,000 bytes/s.
+    for (qint64 ms = 100; ms <= 3000; ms += 100)
+        meter.Add(ms, static_cast<quint64>(ms) * 1000);
+    EXPECT_EQ(meter.BytesPerSecond(), 1000000u);
+    // Then nothing arrives: the rate falls to 0 once the window has passed.
+    meter.Add(4000, 3000000);
+    EXPECT_EQ(meter.BytesPerSecond(), 500000u);
+    meter.Add(5000, 3000000);
+    EXPECT_EQ(meter.BytesPerSecond(), 0u);
+}
+
+TEST(RateMeterTest, FigureInTenthsOfTheProgramsM)
+{
+    const std::pair<quint64, const char*> cases[] = {
+        {0, "0.0M/s"}, {102400, "0.1M/s"}, {1433600, "1.4M/s"}, {12697600, "12.4M/s"},
+    };
+    for (const auto& [rate, figure] : cases)
+        EXPECT_EQ(RateFigure(rate), QLatin1String(figure)) << rate;
+}
+
+// What the console shows for a download that ends: the job's status events
+// delivered by hand, the output caught in memory.
+std::string ShowDownload(bool live, int error)
+{
+    EnsureCoreApplication();
+    CDownloader job;
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    {
+        ConsoleStatus status(job, out, live);
+        job.m_status = STATUS_DOWNLOADING;
+        job.m_downloaded = 1433600;
+        DownloadStatusEvent downloading(STATUS_DOWNLOADING, 0);
+        QCoreApplication::sendEvent(&status, &downloading);
+        job.m_status = STATUS_DONE;
+        DownloadStatusEvent done(STATUS_DONE, error);
+        QCoreApplication::sendEvent(&status, &done);
+    }
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+TEST(ConsoleStatusTest, TerminalShowsTheRateBesideTheSizeThenTheFinalSize)
+{
+    // The live figure, then back over it: the size alone, blanks over the
+    // rest, and back again before the outcome.
+    EXPECT_EQ(ShowDownload(true, JOB_ERROR_NONE),
+              " Done\nDownloading... 1.4M 0.0M/s" + std::string(11, '\b') + "1.4M" +
+                  std::string(7, ' ') + std::string(7, '\b') + " Done\n");
+}
+
+TEST(ConsoleStatusTest, PipeShowsOnlyTheFinalSize)
+{
+    EXPECT_EQ(ShowDownload(false, JOB_ERROR_NONE), " Done\nDownloading... 1.4M Done\n");
+    EXPECT_EQ(ShowDownload(false, JOB_ERROR_INTERNET), " Done\nDownloading... 1.4M Error!\n");
+}
+
+}  // namespace
