@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
 
 namespace {
 
@@ -57,6 +59,7 @@ QTextCursor CRichEditCtrlTB::TailCursor() const
 
 void CRichEditCtrlTB::Append(const QString& text)
 {
+    const int top = verticalScrollBar()->value();
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     // Whatever the user had selected is dropped.
@@ -66,11 +69,12 @@ void CRichEditCtrlTB::Append(const QString& text)
         format.setAnchorHref(text);
     cursor.insertText(text, format);
     m_tailStart = TextLength();
-    FinishWrite();
+    FinishWrite(top);
 }
 
 void CRichEditCtrlTB::ReplaceTail(const QString& text)
 {
+    const int top = verticalScrollBar()->value();
     QTextCursor cursor = TailCursor();
     QTextCharFormat format = m_format;
     if (cursor.hasSelection()) {
@@ -83,7 +87,7 @@ void CRichEditCtrlTB::ReplaceTail(const QString& text)
     end.movePosition(QTextCursor::End);
     setTextCursor(end);
     cursor.insertText(text, format);
-    FinishWrite();
+    FinishWrite(top);
 }
 
 void CRichEditCtrlTB::SetTailWhite()
@@ -114,14 +118,24 @@ void CRichEditCtrlTB::FormatTail(const QTextCharFormat& change)
     m_format.merge(change);
 }
 
-void CRichEditCtrlTB::FinishWrite()
+void CRichEditCtrlTB::FinishWrite(int top)
 {
-    // One line per write, however many lines the write added.
-    verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    // One line per write, however many lines the write added (moving the
+    // caret to the end scrolls on its own; that is undone here).
+    verticalScrollBar()->setValue(top + LineHeight());
     m_format.setForeground(kNormalText);
     m_format.setAnchor(false);
     m_format.clearProperty(QTextFormat::AnchorHref);
     m_format.setFontUnderline(false);
+}
+
+int CRichEditCtrlTB::LineHeight() const
+{
+    // Every line of the log is in the same font.
+    const QTextLayout* layout = document()->firstBlock().layout();
+    if (layout && layout->lineCount() > 0)
+        return qCeil(layout->lineAt(0).height());
+    return fontMetrics().lineSpacing();
 }
 
 std::pair<int, int> CRichEditCtrlTB::LinkRangeAt(int at) const

@@ -47,7 +47,9 @@ private:
     int TextLength() const;
     QTextCursor TailCursor() const;
     void FormatTail(const QTextCharFormat& change);
-    void FinishWrite();
+    // Scrolls one line below `top`, the view's position before the write.
+    void FinishWrite(int top);
+    int LineHeight() const;
     // The link around character position `at`, or an empty range.
     std::pair<int, int> LinkRangeAt(int at) const;
 
