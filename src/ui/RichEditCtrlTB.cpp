@@ -38,6 +38,7 @@ CRichEditCtrlTB::CRichEditCtrlTB(QWidget* parent) : QTextEdit(parent)
     setReadOnly(true);
     // Read-only still takes the focus by Tab and click, so the text can be copied.
     setFocusPolicy(Qt::StrongFocus);
+    setTabChangesFocus(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     m_format.setFontWeight(QFont::Bold);
