@@ -330,7 +330,7 @@ void CtambleDlg::OpenAddress(const QString& text)
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return;
     if (m_openUrl)
-        m_openUrl(url.toString());
+        m_openUrl(url.toString(QUrl::FullyEncoded));
 }
 
 void CtambleDlg::OnUrlFocus()
