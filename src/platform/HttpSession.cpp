@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <dlfcn.h>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -11,16 +12,62 @@
 
 namespace {
 
-struct CurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+// libcurl and its two dozen libraries are loaded by the first transfer, on
+// the thread that makes it, not when a program starts: the window shows
+// without waiting for them.
+struct CurlApi {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    std::string error;
 };
-using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
 
-void GlobalInit()
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+CurlApi LoadCurl()
+{
+    CurlApi api;
+    // Never unloaded: libcurl keeps global state for the life of the process.
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        api.error = dlerror();
+        return api;
+    }
+    if (!Resolve(library, "curl_global_init", api.global_init) ||
+        !Resolve(library, "curl_easy_init", api.easy_init) ||
+        !Resolve(library, "curl_easy_setopt", api.easy_setopt) ||
+        !Resolve(library, "curl_easy_perform", api.easy_perform) ||
+        !Resolve(library, "curl_easy_cleanup", api.easy_cleanup) ||
+        !Resolve(library, "curl_easy_strerror", api.easy_strerror)) {
+        api.error = "libcurl.so.4 lacks a function";
+        api.easy_init = nullptr;
+        return api;
+    }
+    api.global_init(CURL_GLOBAL_DEFAULT);
+    return api;
+}
+
+// The loaded library; easy_init is null when it could not be loaded.
+const CurlApi& Curl()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static CurlApi api;
+    std::call_once(once, [] { api = LoadCurl(); });
+    return api;
 }
+
+struct CurlEasyDeleter {
+    void operator()(CURL* handle) const { Curl().easy_cleanup(handle); }
+};
+using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
 
 // State shared with the C callbacks of one transfer.
 struct Transfer {
@@ -55,17 +102,17 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 }  // namespace
 
-HttpSession::HttpSession(const QString& userAgent) : m_userAgent(userAgent.toUtf8())
-{
-    GlobalInit();
-}
+HttpSession::HttpSession(const QString& userAgent) : m_userAgent(userAgent.toUtf8()) {}
 
 void HttpSession::Get(const QString& url, const Sink& sink) const
 {
     if (m_aborted.load())
         throw InternetError("transfer aborted");
 
-    CurlEasyPtr curl(curl_easy_init());
+    const CurlApi& api = Curl();
+    if (!api.easy_init)
+        throw InternetError("cannot load libcurl: " + api.error);
+    CurlEasyPtr curl(api.easy_init());
     if (!curl)
         throw InternetError("cannot start an HTTP transfer");
 
@@ -76,27 +123,27 @@ void HttpSession::Get(const QString& url, const Sink& sink) const
     const QByteArray address = url.toUtf8();
 
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, address.constData());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, m_userAgent.constData());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    api.easy_setopt(h, CURLOPT_URL, address.constData());
+    api.easy_setopt(h, CURLOPT_USERAGENT, m_userAgent.constData());
+    api.easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     // Worker threads must not get signals from the resolver.
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    api.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     // A transfer under 1 byte/s for a whole minute has stalled.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    api.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    api.easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    api.easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    api.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    api.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    api.easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode result = curl_easy_perform(h);
+    const CURLcode result = api.easy_perform(h);
     if (transfer.sinkError)
         std::rethrow_exception(transfer.sinkError);
     if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.stoppedBySink))
@@ -104,6 +151,6 @@ void HttpSession::Get(const QString& url, const Sink& sink) const
     if (result == CURLE_ABORTED_BY_CALLBACK)
         throw InternetError("transfer aborted");
 
-    std::string what = errorText[0] ? errorText : curl_easy_strerror(result);
+    std::string what = errorText[0] ? errorText : api.easy_strerror(result);
     throw InternetError(what);
 }
