@@ -23,8 +23,9 @@ Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 export DISPLAY=$display
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
-sleep 0.2
+ready=0
+for _ in $(seq 400); do xdotool getmouselocation >/dev/null 2>&1 && { ready=1; break; }; sleep 0.05; done
+[ "$ready" = 1 ] || { echo "Xvfb $display did not start" >&2; exit 1; }
 
 export XDG_CONFIG_HOME="$work/config" HOME="$work" http_proxy=http://127.0.0.1:1
 unset no_proxy NO_PROXY
