@@ -24,11 +24,19 @@ protected:
     {
         s_fixtures = std::make_unique<QTemporaryDir>();
         s_shortFlv = MakeFlv(s_fixtures->filePath("short.flv"), FlvSpec{});
-        FlvSpec longer;
-        longer.seconds = 30;
-        longer.width = 640;
-        longer.height = 360;
-        s_longFlv = MakeFlv(s_fixtures->filePath("long.flv"), longer);
+    }
+
+    // Long enough that its conversion is still running when the window closes.
+    static QString LongFlv()
+    {
+        if (s_longFlv.isEmpty()) {
+            FlvSpec longer;
+            longer.seconds = 30;
+            longer.width = 640;
+            longer.height = 360;
+            s_longFlv = MakeFlv(s_fixtures->filePath("long.flv"), longer);
+        }
+        return s_longFlv;
     }
     static void TearDownTestSuite() { s_fixtures.reset(); }
 
@@ -173,7 +181,7 @@ TEST_F(JobWindowTest, ClosingMidDownloadLeavesNothing)
 
 TEST_F(JobWindowTest, ClosingMidConversionLeavesNothing)
 {
-    server.ServeFile(kStream, s_longFlv);
+    server.ServeFile(kStream, LongFlv());
     for (int round = 0; round < 3; ++round) {
         OpenDialog();
         ShowDialog();
