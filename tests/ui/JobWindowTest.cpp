@@ -70,6 +70,16 @@ protected:
         QTest::mouseClick(&dlg->m_btnDownload, Qt::LeftButton);
     }
 
+    // Escape, the Close button, or the window manager's close (Alt+F4), by turns.
+    void CloseWindow(int round)
+    {
+        switch (round % 3) {
+        case 0: QTest::keyClick(dlg.get(), Qt::Key_Escape); break;
+        case 1: QTest::mouseClick(&dlg->m_btnClose, Qt::LeftButton); break;
+        default: dlg->close(); break;
+        }
+    }
+
     void GiveNews()
     {
         dlg->m_version.m_fields.Parse(
@@ -153,12 +163,12 @@ TEST_F(JobWindowTest, NewsWaitForTheJobAndComeOnceAfterIt)
         << Entry().toStdString();
 }
 
-// Closing the window in the middle of a job, again and again, by Escape and
-// by the Close button: the window goes, the job stops, nothing is left behind.
+// Closing the window in the middle of a job, again and again, every way it
+// closes: the window goes, the job stops, nothing is left behind.
 TEST_F(JobWindowTest, ClosingMidDownloadLeavesNothing)
 {
     ServeEndlessStream();
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 6; ++round) {
         OpenDialog();
         ShowDialog();
         TypeAndDownload(QString::fromLatin1(kWatch));
@@ -167,10 +177,7 @@ TEST_F(JobWindowTest, ClosingMidDownloadLeavesNothing)
                 return dlg->m_downloader.m_downloaded.load() >= 24 && TempFiles().size() == 1;
             },
             30000));
-        if (round % 2)
-            QTest::mouseClick(&dlg->m_btnClose, Qt::LeftButton);
-        else
-            QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        CloseWindow(round);
         EXPECT_FALSE(dlg->isVisible()) << round;
         EXPECT_EQ(dlg->m_downloader.m_status.load(), STATUS_IDLE) << round;
         EXPECT_TRUE(TempFiles().isEmpty()) << round;
@@ -187,10 +194,7 @@ TEST_F(JobWindowTest, ClosingMidConversionLeavesNothing)
         ShowDialog();
         TypeAndDownload(QString::fromLatin1(kWatch));
         ASSERT_TRUE(QTest::qWaitFor([this] { return Entry().contains("Saving to"); }, 30000));
-        if (round % 2)
-            QTest::mouseClick(&dlg->m_btnClose, Qt::LeftButton);
-        else
-            QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        CloseWindow(round);
         EXPECT_FALSE(dlg->isVisible()) << round;
         EXPECT_EQ(dlg->m_downloader.m_status.load(), STATUS_IDLE) << round;
         EXPECT_TRUE(TempFiles().isEmpty()) << round;
