@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="g++ cmake ninja-build pkg-config
-qt6-base-dev libgl-dev
+qt6-base-dev libgl-dev fonts-liberation
 libcurl4-openssl-dev
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev

@@ -1,15 +1,9 @@
 #include "cli/DefaultFolder.h"
 
-#include "platform/DocumentsFolder.h"
-
-#include <QSettings>
+#include "platform/OutputFolderSetting.h"
 
 QString DefaultOutputFolder()
 {
-    // The window program's own settings file, shared on purpose.
-    const QSettings settings(QStringLiteral("tamble"), QStringLiteral("tamble"));
-    const QString stored = settings.value(QStringLiteral("settings/Path")).toString();
-    if (!stored.isEmpty())
-        return stored;
-    return DocumentsFolder();
+    // The window program's own setting, shared on purpose.
+    return ReadOutputFolder(QStringLiteral("tamble"));
 }

@@ -1,14 +1,14 @@
-// Widget tests: one QApplication for the whole program, on the offscreen
-// platform unless the caller chose another.
-#include <gtest/gtest.h>
+// Widget tests: one application object for the whole program, the window
+// program's own, on the offscreen platform unless the caller chose another.
+#include "app/TambleApp.h"
 
-#include <QApplication>
+#include <gtest/gtest.h>
 
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    CtambleApp app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,438 @@
+#include "ui/TambleDlg.h"
+
+#include "sites/SiteHosts.h"
+#include "ui/DlgSelDir.h"
+#include "ui/skin/EditFrame.h"
+#include "ui/skin/GifResource.h"
+#include "ui/skin/ResourceIds.h"
+
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+#include <QWindow>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Tamble Downloader 1.0");
+const QString kBannerName = QStringLiteral("Tamble Downloader\n");
+const QString kWebsite = QString::fromLatin1(SiteHosts::kMakerWeb) + QLatin1Char('/');
+const QString kInstructions = QStringLiteral(
+    "1. Paste URL (like http://www.youtube.com/watch?v=Xh2ZQ3fa1Zc)\n"
+    "2. Select output folder ('My Documents' is default)\n"
+    "3. Press Download! button");
+
+constexpr QSize kWindowSize(601, 376);
+const QColor kMagenta(255, 0, 255);
+const QColor kLabelText(200, 200, 100);
+const QColor kEditText(220, 220, 220);
+const QColor kEditBackground(100, 100, 100);
+const QColor kTooltipText(200, 200, 200);
+
+// One dialog unit is two pixels.
+constexpr QRect Dlu(int x, int y, int width, int height)
+{
+    return QRect(2 * x, 2 * y, 2 * width, 2 * height);
+}
+
+constexpr QRect kUrlRect = Dlu(42, 92, 220, 14);
+constexpr QRect kFolderRect = Dlu(42, 122, 220, 14);
+constexpr QRect kSelectFolderRect = Dlu(263, 122, 14, 14);
+constexpr QRect kCloseRect = Dlu(5, 169, 14, 14);
+constexpr QRect kWebsiteRect = Dlu(5, 5, 14, 14);
+constexpr QRect kLogRect = Dlu(42, 11, 166, 65);
+constexpr QRect kLinkLabelRect = Dlu(42, 84, 26, 8);
+constexpr QRect kFolderLabelRect = Dlu(42, 114, 55, 8);
+constexpr QRect kDownloadRect = Dlu(263, 92, 14, 14);
+constexpr QRect kHelpRect = Dlu(42, 147, 235, 30);
+
+// The text area of an edit box: its window less the one-pixel border.
+constexpr QRect EditClient(const QRect& window)
+{
+    return window.adjusted(1, 1, -1, -1);
+}
+
+// The dialog font, "Microsoft Sans Serif" 10 pt, or the face that stands in.
+QFont DialogFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
+    font.setPixelSize(13);
+    return font;
+}
+
+void OpenInBrowser(const QString& url)
+{
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+// The address carried by a drop: the first URL of a uri-list, else the
+// first non-empty line of plain text.
+QString DroppedLink(const QMimeData& data)
+{
+    if (data.hasUrls() && !data.urls().isEmpty())
+        return data.urls().front().toString();
+    if (data.hasText()) {
+        const QStringList lines = data.text().split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            if (!line.trimmed().isEmpty())
+                return line.trimmed();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+CtambleDlg::CtambleDlg(QString& outputFolder, QWidget* parent)
+    : QDialog(parent),
+      m_hIcon(IconResourcePath(IDI_MAIN)),
+      m_btnWebsite(this),
+      m_btnClose(this),
+      m_btnFolder(this),
+      m_btnDownload(this),
+      m_editUrl(this),
+      m_editFolder(this),
+      m_log(this),
+      m_labelLink(QStringLiteral("Link:"), this),
+      m_labelFolder(QStringLiteral("Output directory:"), this),
+      m_labelHelp(kInstructions, this),
+      m_outputFolder(outputFolder),
+      m_openUrl(OpenInBrowser)
+{
+    OnCreate();
+    OnInitDialog();
+}
+
+CtambleDlg::~CtambleDlg()
+{
+    StopWorkers();
+}
+
+void CtambleDlg::OnCreate()
+{
+    const std::pair<QPixmap*, int> images[] = {
+        {&m_imgBackground, IDR_GIF_BACKGROUND}, {&m_imgWebsite, IDR_GIF_WEBSITE},
+        {&m_imgClose, IDR_GIF_CLOSE},           {&m_imgFolder, IDR_GIF_FOLDER},
+        {&m_imgDownload, IDR_GIF_DOWNLOAD},
+    };
+    for (const auto& [image, id] : images) {
+        int width = 0;
+        int height = 0;
+        *image = LoadGifResource(id, &width, &height);
+    }
+}
+
+void CtambleDlg::OnInitDialog()
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
+    setWindowTitle(kTitle);
+    if (!m_hIcon.isNull())
+        setWindowIcon(m_hIcon);
+    setFixedSize(kWindowSize);
+    setFont(DialogFont());
+    setAcceptDrops(true);
+    PlaceControls();
+    SetColours();
+    SetEditFont();
+    SkinButtons();
+    WriteBanner();
+    m_version.Start();
+    m_editFolder.setText(m_outputFolder);
+
+    m_downloader.m_hwnd = this;
+    // The job calls this on its own thread; the browser is opened on ours.
+    m_downloader.SetOpenUrl([this](const QString& url) {
+        QMetaObject::invokeMethod(this, [this, url] { OpenAddress(url); }, Qt::QueuedConnection);
+    });
+    m_version.m_hwnd = this;
+    m_newsPending = true;
+    m_newsTimer = startTimer(kNewsPeriodMs);
+
+    SetTooltips();
+    m_downloadShown = false;
+    m_convertShown = false;
+    ConnectCommands();
+}
+
+void CtambleDlg::PlaceControls()
+{
+    m_editUrl.setGeometry(FramedGeometry(EditClient(kUrlRect)));
+    m_editFolder.setGeometry(FramedGeometry(EditClient(kFolderRect)));
+    m_editFolder.setReadOnly(true);
+    m_btnFolder.setGeometry(kSelectFolderRect);
+    m_btnClose.setGeometry(kCloseRect);
+    m_btnWebsite.setGeometry(kWebsiteRect);
+    m_log.setGeometry(FramedGeometry(kLogRect));
+    m_labelLink.setGeometry(kLinkLabelRect);
+    m_labelFolder.setGeometry(kFolderLabelRect);
+    m_btnDownload.setGeometry(kDownloadRect);
+    m_labelHelp.setGeometry(kHelpRect);
+    for (QLabel* label : {&m_labelLink, &m_labelFolder, &m_labelHelp})
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // Drops land on the window, which puts them into the address box.
+    m_editUrl.setAcceptDrops(false);
+    m_editFolder.setAcceptDrops(false);
+
+    setTabOrder(&m_editUrl, &m_editFolder);
+    setTabOrder(&m_editFolder, &m_btnFolder);
+    setTabOrder(&m_btnFolder, &m_btnClose);
+    setTabOrder(&m_btnClose, &m_btnWebsite);
+    setTabOrder(&m_btnWebsite, &m_log);
+    setTabOrder(&m_log, &m_btnDownload);
+}
+
+void CtambleDlg::SetColours()
+{
+    QPalette window = palette();
+    window.setColor(QPalette::Window, Qt::black);
+    setPalette(window);
+
+    for (QLabel* label : {&m_labelLink, &m_labelFolder, &m_labelHelp}) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, kLabelText);
+        label->setPalette(colours);
+        label->setAutoFillBackground(false);
+    }
+    for (CEditTB* edit : {&m_editUrl, &m_editFolder}) {
+        QPalette colours = edit->palette();
+        colours.setColor(QPalette::Text, kEditText);
+        colours.setColor(QPalette::Base, kEditBackground);
+        colours.setColor(QPalette::Window, kEditBackground);
+        edit->setPalette(colours);
+    }
+    m_log.setFont(font());
+}
+
+QFont CtambleDlg::EditFont(int clientHeight)
+{
+    const int cellHeight = clientHeight * 3 / 4;
+    QFont font(QStringLiteral("Arial"));
+    // The height is the whole character cell, as a font's line height, not
+    // the size of its em square.
+    int pixelSize = cellHeight;
+    font.setPixelSize(pixelSize);
+    while (pixelSize > 1 && QFontMetrics(font).height() > cellHeight)
+        font.setPixelSize(--pixelSize);
+    return font;
+}
+
+void CtambleDlg::SetEditFont()
+{
+    m_fontEdit = EditFont(EditClient(kUrlRect).height());
+    m_editUrl.setFont(m_fontEdit);
+    m_editFolder.setFont(m_fontEdit);
+}
+
+void CtambleDlg::SkinButtons()
+{
+    const std::pair<CButtonTB*, const QPixmap*> buttons[] = {
+        {&m_btnWebsite, &m_imgWebsite},
+        {&m_btnClose, &m_imgClose},
+        {&m_btnFolder, &m_imgFolder},
+        {&m_btnDownload, &m_imgDownload},
+    };
+    for (const auto& [button, image] : buttons) {
+        button->SetSkinBitmap(*image, kMagenta);
+        for (int entry : {CImageButton::BTNST_COLOR_BK_IN, CImageButton::BTNST_COLOR_BK_OUT,
+                          CImageButton::BTNST_COLOR_BK_FOCUS})
+            button->SetStateColor(entry, Qt::black);
+        button->SetHoverCursor(IDC_LINK_CURSOR);
+    }
+}
+
+void CtambleDlg::WriteBanner()
+{
+    m_log.SetTailWhite();
+    m_log.Append(kBannerName);
+    m_log.SetTailWhite();
+    m_log.Append(QStringLiteral("Version %1.%2\n").arg(kVersionMajor).arg(kVersionMinor));
+}
+
+void CtambleDlg::SetTooltips()
+{
+    QPalette colours = QToolTip::palette();
+    colours.setColor(QPalette::ToolTipBase, Qt::black);
+    colours.setColor(QPalette::ToolTipText, kTooltipText);
+    colours.setColor(QPalette::Window, Qt::black);
+    colours.setColor(QPalette::WindowText, kTooltipText);
+    QToolTip::setPalette(colours);
+    m_btnWebsite.setToolTip(QStringLiteral("Online downloader"));
+    m_btnClose.setToolTip(QStringLiteral("Close"));
+    m_btnDownload.setToolTip(QStringLiteral("Download / Search"));
+    m_btnFolder.setToolTip(QStringLiteral("Select output folder"));
+}
+
+void CtambleDlg::ConnectCommands()
+{
+    connect(&m_btnWebsite, &QAbstractButton::clicked, this, &CtambleDlg::OnWebsite);
+    connect(&m_btnClose, &QAbstractButton::clicked, this, &CtambleDlg::OnCloseButton);
+    connect(&m_btnFolder, &QAbstractButton::clicked, this, &CtambleDlg::OnSelectFolder);
+    connect(&m_btnDownload, &QAbstractButton::clicked, this, &CtambleDlg::OnDownload);
+    connect(&m_log, &CRichEditCtrlTB::LinkPressed, this, &CtambleDlg::OnLogLink);
+    m_editUrl.installEventFilter(this);
+}
+
+void CtambleDlg::OnDownload()
+{
+    const QString url = m_editUrl.text();
+    const QString folder = m_editFolder.text();
+    m_downloader.Start(url, folder);
+    m_jobRunning = true;
+    m_btnDownload.setEnabled(false);
+    m_log.Append(QStringLiteral("Started...\n"));
+}
+
+void CtambleDlg::OnSelectFolder()
+{
+    CDlgSelDir chooser(this);
+    chooser.SetPath(m_outputFolder);
+    if (chooser.DoModal() == 1) {
+        m_outputFolder = chooser.GetPath();
+        m_editFolder.setText(m_outputFolder);
+    }
+}
+
+void CtambleDlg::OnWebsite()
+{
+    OpenAddress(kWebsite);
+}
+
+void CtambleDlg::OnCloseButton()
+{
+    reject();
+}
+
+void CtambleDlg::OnLogLink(int start, int end)
+{
+    QTextCursor range(m_log.document());
+    range.setPosition(start);
+    range.setPosition(end, QTextCursor::KeepAnchor);
+    m_log.setTextCursor(range);
+    OpenAddress(range.selectedText());
+}
+
+void CtambleDlg::OpenAddress(const QString& text)
+{
+    // Log links come from the network: never a file, a program or another scheme.
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return;
+    if (m_openUrl)
+        m_openUrl(url.toString(QUrl::FullyEncoded));
+}
+
+void CtambleDlg::OnUrlFocus()
+{
+    m_editUrl.selectAll();
+}
+
+bool CtambleDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_editUrl &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // The edit's own handling first: it drops the selection on leaving.
+        static_cast<QObject&>(m_editUrl).event(event);
+        OnUrlFocus();
+        // A click that gave the focus places the caret after this; select again then.
+        if (event->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, &m_editUrl, [this] { OnUrlFocus(); });
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CtambleDlg::event(QEvent* event)
+{
+    if (event->type() == WM_DOWNLOAD_STATUS) {
+        const auto* status = static_cast<DownloadStatusEvent*>(event);
+        OnDownloadStatus(status->wParam(), status->lParam());
+        return true;
+    }
+    if (event->type() == WM_NEWS_READY) {
+        OnNewsReady();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CtambleDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!m_imgBackground.isNull())
+        painter.drawPixmap(0, 0, m_imgBackground);
+}
+
+void CtambleDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QDialog::mousePressEvent(event);
+    // The background is the caption: the window system moves the window if
+    // it can, otherwise the window follows the mouse.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void CtambleDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+    else
+        QDialog::mouseMoveEvent(event);
+}
+
+void CtambleDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragOffset.reset();
+    QDialog::mouseReleaseEvent(event);
+}
+
+void CtambleDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedLink(*event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CtambleDlg::dropEvent(QDropEvent* event)
+{
+    const QString link = DroppedLink(*event->mimeData());
+    if (link.isEmpty())
+        return;
+    m_editUrl.setText(link);
+    m_btnDownload.setFocus(Qt::OtherFocusReason);
+    event->acceptProposedAction();
+}
+
+void CtambleDlg::done(int result)
+{
+    // The window goes at once; the job and the checker are stopped behind it.
+    QDialog::done(result);
+    StopWorkers();
+}
+
+void CtambleDlg::StopWorkers()
+{
+    m_downloader.m_hwnd = nullptr;
+    m_downloader.Abort();
+    m_downloader.Wait();
+    m_version.m_hwnd = nullptr;
+    m_version.Stop();
+    StopProgressTimer();
+    if (m_newsTimer) {
+        killTimer(m_newsTimer);
+        m_newsTimer = 0;
+    }
+}

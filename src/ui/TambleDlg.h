@@ -1,0 +1,114 @@
+#pragma once
+
+#include "download/Downloader.h"
+#include "platform/OpenUrl.h"
+#include "ui/RichEditCtrlTB.h"
+#include "ui/skin/ButtonTB.h"
+#include "ui/skin/EditTB.h"
+#include "version/Version.h"
+
+#include <QDialog>
+#include <QFont>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+
+#include <optional>
+
+// The program's main window: a frameless skinned dialog with the address and
+// folder boxes, four image buttons and the activity log. It owns the download
+// job and the news checker, turns clicks into jobs and browser calls, and
+// their posted events and its two timers into log text.
+class CtambleDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Roles of the dialog's two timers.
+    enum { TIMER_PROGRESS = 1, TIMER_NEWS = 2 };
+    static constexpr int kProgressPeriodMs = 100;
+    static constexpr int kNewsPeriodMs = 61000;
+    static constexpr int kVersionMajor = 1;
+    static constexpr int kVersionMinor = 0;
+
+    // outputFolder belongs to the application: shown in the folder box,
+    // replaced by the folder chooser.
+    explicit CtambleDlg(QString& outputFolder, QWidget* parent = nullptr);
+    // Stops and joins the job and the checker before anything they use goes.
+    ~CtambleDlg() override;
+
+    // How addresses reach the browser; only http and https ones are handed on.
+    void SetOpenUrl(OpenUrlFunction openUrl) { m_openUrl = std::move(openUrl); }
+
+    // Commands and handlers, public so tests can drive them like the events do.
+    void OnDownload();
+    void OnSelectFolder();
+    void OnWebsite();
+    void OnCloseButton();
+    void OnLogLink(int start, int end);
+    void OnTimer(int timer);
+    int OnDownloadStatus(int status, int error);
+    int OnNewsReady();
+    void ShowNews();
+    void ShowDownloadProgress();
+    void ShowConvertProgress();
+
+    // The edit boxes' font: "Arial" whose cell height is three quarters of
+    // the edit's client height.
+    static QFont EditFont(int clientHeight);
+    // Opens text in the browser when it is an http or https address.
+    void OpenAddress(const QString& text);
+
+    QIcon m_hIcon;
+    QFont m_fontEdit;
+    QPixmap m_imgBackground, m_imgWebsite, m_imgClose, m_imgFolder, m_imgDownload;
+    CButtonTB m_btnWebsite, m_btnClose, m_btnFolder, m_btnDownload;
+    CEditTB m_editUrl, m_editFolder;
+    CRichEditCtrlTB m_log;
+    QLabel m_labelLink, m_labelFolder, m_labelHelp;
+    CVersion m_version;
+    CDownloader m_downloader;
+    int m_progressTimer = 0;
+    int m_newsTimer = 0;
+    bool m_newsPending = false;
+    bool m_downloadShown = false;
+    bool m_convertShown = false;
+
+public slots:
+    // Enter does nothing: no default button, no closing.
+    void accept() override {}
+    void done(int result) override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void OnCreate();
+    void OnInitDialog();
+    void PlaceControls();
+    void SetColours();
+    void SetEditFont();
+    void SkinButtons();
+    void WriteBanner();
+    void ConnectCommands();
+    void SetTooltips();
+    void OnUrlFocus();
+    void StartProgressTimer();
+    void StopProgressTimer();
+    void ShowOutcomeReason(int error);
+    void StopWorkers();
+    bool JobRunning() const;
+
+    QString& m_outputFolder;
+    // From the press of the download button to the job's STATUS_IDLE.
+    bool m_jobRunning = false;
+    OpenUrlFunction m_openUrl;
+    // Where a background drag started, when the window system cannot move it.
+    std::optional<QPoint> m_dragOffset;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "support/SiteServer.h"
+#include "support/TempDirEnvironment.h"
+#include "ui/TambleDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The main window over the loopback site server, with its own temp and
+// output folders and a recorded browser.
+class DialogTest : public ::testing::Test {
+protected:
+    static inline const QString kBanner = QStringLiteral("Tamble Downloader\nVersion 1.0\n");
+
+    DialogTest() { OpenDialog(); }
+
+    // A new window in place of the current one.
+    void OpenDialog()
+    {
+        dlg.reset();
+        dlg = std::make_unique<CtambleDlg>(folder);
+        dlg->SetOpenUrl([this](const QString& url) { opened << url; });
+    }
+
+    void ShowDialog()
+    {
+        dlg->show();
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    }
+
+    // Delivers a status message the way the job posts it.
+    void Post(int status, int error)
+    {
+        QCoreApplication::postEvent(dlg.get(), new DownloadStatusEvent(status, error));
+        QCoreApplication::sendPostedEvents(dlg.get(), WM_DOWNLOAD_STATUS);
+    }
+
+    // The log's text after the banner.
+    QString Entry() const
+    {
+        const QString text = dlg->m_log.toPlainText();
+        EXPECT_TRUE(text.startsWith(kBanner)) << text.toStdString();
+        return text.mid(kBanner.size());
+    }
+
+    // Runs the event loop until the job has ended; false after a minute.
+    bool WaitForJobEnd()
+    {
+        return QTest::qWaitFor([this] { return dlg->m_btnDownload.isEnabled(); }, 60000);
+    }
+
+    QStringList TempFiles() const { return QDir(temp.path()).entryList(QDir::Files); }
+    QStringList OutputFiles() const { return QDir(output.path()).entryList(QDir::Files); }
+
+    QTemporaryDir temp;
+    QTemporaryDir output;
+    QTemporaryDir fixtures;
+    TempDirEnvironment tmpdir{temp.path()};
+    SiteServer server;
+    ProxyEnvironment proxy{server.ProxyUrl()};
+    QString folder = output.path();
+    QStringList opened;
+    std::unique_ptr<CtambleDlg> dlg;
+};

@@ -1,0 +1,206 @@
+// The window driving real jobs against the loopback site server: a whole
+// download from typing to the AVI on disk, the search, the news around a
+// job, and closing the window in the middle of a job.
+#include "support/FlvFiles.h"
+#include "support/SitePages.h"
+#include "ui/DialogTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr char kWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
+constexpr char kStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
+
+class JobWindowTest : public DialogTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixtures = std::make_unique<QTemporaryDir>();
+        s_shortFlv = MakeFlv(s_fixtures->filePath("short.flv"), FlvSpec{});
+    }
+
+    // Long enough that its conversion is still running when the window closes.
+    static QString LongFlv()
+    {
+        if (s_longFlv.isEmpty()) {
+            FlvSpec longer;
+            longer.seconds = 30;
+            longer.width = 640;
+            longer.height = 360;
+            s_longFlv = MakeFlv(s_fixtures->filePath("long.flv"), longer);
+        }
+        return s_longFlv;
+    }
+    static void TearDownTestSuite() { s_fixtures.reset(); }
+
+    JobWindowTest()
+    {
+        server.Serve(kWatch, YouTubePage("My clip", "abcdefgh123", "tok", "key"));
+        server.ServeFile(kStream, s_shortFlv);
+    }
+
+    // A stream that trickles for a minute unless the client goes away.
+    void ServeEndlessStream()
+    {
+        server.ServeHandler(kStream, [](const auto&, httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "video/x-flv", [](size_t, httplib::DataSink& sink) {
+                    for (int i = 0; i < 1200 && sink.is_writable(); ++i) {
+                        sink.write("FLVFLVFLVFLV", 12);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    }
+                    sink.done();
+                    return true;
+                });
+        });
+    }
+
+    // Types the address into the box and presses the download button, as a person does.
+    void TypeAndDownload(const QString& address)
+    {
+        QTest::mouseClick(&dlg->m_editUrl, Qt::LeftButton);
+        QTest::keyClicks(&dlg->m_editUrl, address);
+        QTest::mouseClick(&dlg->m_btnDownload, Qt::LeftButton);
+    }
+
+    // Escape, the Close button, or the window manager's close (Alt+F4), by turns.
+    void CloseWindow(int round)
+    {
+        switch (round % 3) {
+        case 0: QTest::keyClick(dlg.get(), Qt::Key_Escape); break;
+        case 1: QTest::mouseClick(&dlg->m_btnClose, Qt::LeftButton); break;
+        default: dlg->close(); break;
+        }
+    }
+
+    void GiveNews()
+    {
+        dlg->m_version.m_fields.Parse(
+            R"(jsInfo = {"l00": "THello\n", "l01": "Lhttp://news.tamble.example/\n"})");
+        dlg->m_version.m_done.store(true, std::memory_order_release);
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> s_fixtures;
+    static inline QString s_shortFlv;
+    static inline QString s_longFlv;
+};
+
+TEST_F(JobWindowTest, TypedAddressBecomesAnAviFile)
+{
+    ShowDialog();
+    TypeAndDownload(QString::fromLatin1(kWatch));
+    // At once, before any word from the job.
+    EXPECT_FALSE(dlg->m_btnDownload.isEnabled());
+    EXPECT_EQ(Entry(), "Started...\n");
+
+    ASSERT_TRUE(WaitForJobEnd());
+    const QString avi = output.filePath("My clip.avi");
+    const QRegularExpression entry(
+        QStringLiteral("^Started\\.\\.\\.\nGetting info\\.\\.\\. Done\n"
+                       "Downloading\\.\\.\\. \\d+\\.\\dM Done\n"
+                       "Saving to '%1'\\.\\.\\. 100% Done\n$")
+            .arg(QRegularExpression::escape(avi)));
+    EXPECT_TRUE(entry.match(Entry()).hasMatch()) << Entry().toStdString();
+    EXPECT_EQ(OutputFiles(), QStringList{"My clip.avi"});
+    EXPECT_TRUE(TempFiles().isEmpty());
+    QFile file(avi);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(12);
+    EXPECT_TRUE(head.startsWith("RIFF") && head.endsWith("AVI ")) << head.toHex().toStdString();
+}
+
+TEST_F(JobWindowTest, UnknownAddressOpensTheSearch)
+{
+    ShowDialog();
+    TypeAndDownload("cats and dogs");
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(Entry(), "Started...\nGetting info... Unsupported URL. Performing search... Done\n");
+    EXPECT_EQ(opened,
+              QStringList{"http://www.tamble.example/search?client=tamble&q=cats%20and%20dogs"});
+}
+
+TEST_F(JobWindowTest, FailureSaysWhy)
+{
+    server.Serve(kStream, "short", "video/x-flv");
+    ShowDialog();
+    TypeAndDownload(QString::fromLatin1(kWatch));
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_TRUE(Entry().endsWith(" Error!\nThe stream is shorter than 12 bytes\n"))
+        << Entry().toStdString();
+}
+
+TEST_F(JobWindowTest, NewsWaitForTheJobAndComeOnceAfterIt)
+{
+    GiveNews();
+    ShowDialog();
+    TypeAndDownload("cats and dogs");
+    // The checker's answer arrives while the job runs.
+    QCoreApplication::postEvent(dlg.get(), new QEvent(WM_NEWS_READY));
+    QCoreApplication::sendPostedEvents(dlg.get(), WM_NEWS_READY);
+    EXPECT_EQ(Entry(), "Started...\n");
+
+    ASSERT_TRUE(WaitForJobEnd());
+    const QString job = "Started...\nGetting info... Unsupported URL. Performing search... Done\n";
+    EXPECT_EQ(Entry(), job);
+    dlg->OnTimer(CtambleDlg::TIMER_NEWS);
+    EXPECT_EQ(Entry(), job + "Hello\nhttp://news.tamble.example/\n");
+    dlg->OnTimer(CtambleDlg::TIMER_NEWS);
+    EXPECT_EQ(Entry(), job + "Hello\nhttp://news.tamble.example/\n");
+
+    // And again after the next job.
+    dlg->m_editUrl.clear();
+    TypeAndDownload("more");
+    ASSERT_TRUE(WaitForJobEnd());
+    dlg->OnTimer(CtambleDlg::TIMER_NEWS);
+    EXPECT_TRUE(Entry().endsWith("Performing search... Done\nHello\nhttp://news.tamble.example/\n"))
+        << Entry().toStdString();
+}
+
+// Closing the window in the middle of a job, again and again, every way it
+// closes: the window goes, the job stops, nothing is left behind.
+TEST_F(JobWindowTest, ClosingMidDownloadLeavesNothing)
+{
+    ServeEndlessStream();
+    for (int round = 0; round < 6; ++round) {
+        OpenDialog();
+        ShowDialog();
+        TypeAndDownload(QString::fromLatin1(kWatch));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return dlg->m_downloader.m_downloaded.load() >= 24 && TempFiles().size() == 1;
+            },
+            30000));
+        CloseWindow(round);
+        EXPECT_FALSE(dlg->isVisible()) << round;
+        EXPECT_EQ(dlg->m_downloader.m_status.load(), STATUS_IDLE) << round;
+        EXPECT_TRUE(TempFiles().isEmpty()) << round;
+        EXPECT_TRUE(OutputFiles().isEmpty()) << round;
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(JobWindowTest, ClosingMidConversionLeavesNothing)
+{
+    server.ServeFile(kStream, LongFlv());
+    for (int round = 0; round < 3; ++round) {
+        OpenDialog();
+        ShowDialog();
+        TypeAndDownload(QString::fromLatin1(kWatch));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Entry().contains("Saving to"); }, 30000));
+        CloseWindow(round);
+        EXPECT_FALSE(dlg->isVisible()) << round;
+        EXPECT_EQ(dlg->m_downloader.m_status.load(), STATUS_IDLE) << round;
+        EXPECT_TRUE(TempFiles().isEmpty()) << round;
+        EXPECT_TRUE(OutputFiles().isEmpty()) << round;
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace

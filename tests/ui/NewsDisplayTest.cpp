@@ -1,0 +1,62 @@
+// The news lines in the log: which keys, which kinds, when.
+#include "ui/DialogTest.h"
+#include "ui/LogRuns.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NewsCase {
+    const char* name;
+    const char* answer;
+    std::vector<LogRun> runs;
+};
+
+void PrintTo(const NewsCase& newsCase, std::ostream* out)
+{
+    *out << newsCase.name;
+}
+
+const QColor kNormal = CRichEditCtrlTB::kNormalText;
+
+class NewsDisplayTest : public DialogTest, public ::testing::WithParamInterface<NewsCase> {};
+
+TEST_P(NewsDisplayTest, LinesInKeyOrder)
+{
+    dlg->m_version.m_fields.Parse(QString::fromLatin1(GetParam().answer));
+    dlg->m_version.m_done.store(true, std::memory_order_release);
+    QCoreApplication::postEvent(dlg.get(), new QEvent(WM_NEWS_READY));
+    QCoreApplication::sendPostedEvents(dlg.get(), WM_NEWS_READY);
+
+    EXPECT_EQ(LogRunsFrom(*dlg->m_log.document(), kBanner.size()), GetParam().runs);
+    EXPECT_FALSE(dlg->m_newsPending);
+    EXPECT_EQ(dlg->m_log.m_tailStart, dlg->m_log.document()->characterCount() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, NewsDisplayTest,
+    ::testing::Values(
+        NewsCase{"TextThenLink",
+                 R"(jsInfo({"l00": "THello\n", "l01": "Lhttp://www.tamble.example/n\n"}))",
+                 {{"Hello\n", kNormal, true, false},
+                  {"http://www.tamble.example/n\n", kNormal, false, true}}},
+        NewsCase{"OnlyFortyKeys", R"(jsInfo {"l40": "Tforty\n", "l05": "Tfive\n"})",
+                 {{"five\n", kNormal, true, false}}},
+        NewsCase{"OtherKindsAndEmptyValuesSkipped",
+                 R"(jsInfo {"l00": "Xnope\n", "l01": "", "l02": "T", "l03": "Tstill here\n"})",
+                 {{"still here\n", kNormal, true, false}}},
+        NewsCase{"KeysInAnyOrder", R"(jsInfo {"l02": "Tc", "l00": "Ta", "l01": "Tb"})",
+                 {{"abc", kNormal, true, false}}},
+        NewsCase{"NoObject", R"(jsInfo but no object)", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Nothing is shown before the checker has its answer, and the lines stay due.
+TEST_F(DialogTest, NoNewsBeforeTheAnswer)
+{
+    dlg->OnTimer(CtambleDlg::TIMER_NEWS);
+    dlg->OnNewsReady();
+    EXPECT_EQ(Entry(), "");
+    EXPECT_TRUE(dlg->m_newsPending);
+}
+
+}  // namespace
