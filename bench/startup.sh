@@ -26,6 +26,8 @@ export DISPLAY=$display
 ready=0
 for _ in $(seq 400); do xdotool getmouselocation >/dev/null 2>&1 && { ready=1; break; }; sleep 0.05; done
 [ "$ready" = 1 ] || { echo "Xvfb $display did not start" >&2; exit 1; }
+# A display that answers its first client may still refuse a second one.
+sleep 1
 
 export XDG_CONFIG_HOME="$work/config" HOME="$work" http_proxy=http://127.0.0.1:1
 unset no_proxy NO_PROXY

@@ -1,11 +1,10 @@
 #include "platform/HttpSession.h"
 
+#include "platform/CurlLibrary.h"
 #include "platform/Errors.h"
 #include "platform/RequestAddress.h"
 
 #include <QList>
-
-#include <curl/curl.h>
 
 #include <chrono>
 #include <exception>
@@ -14,18 +13,12 @@
 
 void CurlEasyDeleter::operator()(CURL* handle) const
 {
-    curl_easy_cleanup(handle);
+    Curl().easy_cleanup(handle);
 }
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void GlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // State shared with the C callbacks of one transfer.
 struct Transfer {
@@ -121,7 +114,6 @@ QString HttpAnswer::Text() const
 HttpSession::HttpSession(const QString& userAgent)
     : m_userAgent(userAgent.toUtf8())
 {
-    GlobalInit();
 }
 
 HttpSession::~HttpSession() = default;
@@ -132,14 +124,17 @@ HttpAnswer HttpSession::Get(const QString& url, const Sink& sink)
         throw InternetError("transfer aborted");
     const QByteArray address = RequestAddress(url);
 
+    const CurlLibrary& curl = Curl();
+    if (!curl.Loaded())
+        throw InternetError("cannot use libcurl: " + curl.error);
     if (!m_curl)
-        m_curl.reset(curl_easy_init());
+        m_curl.reset(curl.easy_init());
     if (!m_curl)
         throw InternetError("cannot start an HTTP transfer");
     CURL* h = m_curl.get();
     // Forgets the last transfer's options but keeps its connection and TLS
     // sessions for this one.
-    curl_easy_reset(h);
+    curl.easy_reset(h);
 
     Transfer transfer;
     transfer.sink = &sink;
@@ -147,34 +142,34 @@ HttpAnswer HttpSession::Get(const QString& url, const Sink& sink)
     transfer.stall = m_stall;
     char errorText[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(h, CURLOPT_URL, address.constData());
-    curl_easy_setopt(h, CURLOPT_USERAGENT, m_userAgent.constData());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl.easy_setopt(h, CURLOPT_URL, address.constData());
+    curl.easy_setopt(h, CURLOPT_USERAGENT, m_userAgent.constData());
+    curl.easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     // Worker threads must not get signals from the resolver.
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl.easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl.easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl.easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl.easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode result = curl_easy_perform(h);
+    const CURLcode result = curl.easy_perform(h);
     // The buffer lives on this frame only.
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    curl.easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     if (transfer.sinkError)
         std::rethrow_exception(transfer.sinkError);
 
     HttpAnswer answer;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
+    curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
     answer.reason = transfer.reason;
     if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.stoppedBySink))
         return answer;
@@ -186,6 +181,6 @@ HttpAnswer HttpSession::Get(const QString& url, const Sink& sink)
     if (result == CURLE_ABORTED_BY_CALLBACK)
         throw InternetError("transfer aborted");
 
-    std::string what = errorText[0] ? errorText : curl_easy_strerror(result);
+    std::string what = errorText[0] ? errorText : curl.easy_strerror(result);
     throw InternetError(what);
 }

@@ -23,14 +23,14 @@ protected:
     static void SetUpTestSuite()
     {
         s_fixtures = std::make_unique<QTemporaryDir>();
-        s_shortFlv = MakeFlv(s_fixtures->filePath("short.flv"), FlvSpec{});
+        s_shortFlv = MakeFlv(s_fixtures->filePath("short.flv"), FlvParams{});
     }
 
     // Long enough that its conversion is still running when the window closes.
     static QString LongFlv()
     {
         if (s_longFlv.isEmpty()) {
-            FlvSpec longer;
+            FlvParams longer;
             longer.seconds = 30;
             longer.width = 640;
             longer.height = 360;

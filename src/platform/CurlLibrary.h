@@ -1,0 +1,27 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+
+// libcurl, loaded by the first transfer on the thread that makes it rather
+// than when a program starts: its two dozen libraries would otherwise delay
+// the window's first paint.
+struct CurlLibrary {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_reset) easy_reset = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    // Why loading failed; empty when every function is there.
+    std::string error;
+
+    bool Loaded() const { return error.empty(); }
+};
+
+// The library, loaded and initialised once per process and never unloaded
+// (libcurl keeps global state). Thread-safe.
+const CurlLibrary& Curl();
