@@ -20,9 +20,9 @@ public:
     static constexpr int kBufferSize = 1048576;
     static constexpr int kStreamChunk = 28672;
     static constexpr quint64 kMinStreamBytes = 12;
-    // Longest output file name, in bytes: what the file system allows (255)
-    // less the 12 bytes the converter adds for its temporary output name.
-    static constexpr int kMaxFileNameBytes = 255 - 12;
+    // Longest output file name, in bytes: what the file system allows. The
+    // converter's temporary output name is a short hidden one of its own.
+    static constexpr int kMaxFileNameBytes = 255;
 
     CDownloader();
     // Stops a running job (transfer or conversion aborted, temp file removed)

@@ -75,8 +75,8 @@ protected:
     }
 
     QString TempFolder() const { return home.filePath(QStringLiteral("tmp")); }
-    QStringList TempFiles() const { return QDir(TempFolder()).entryList(QDir::Files); }
-    QStringList Files(const QString& dir) const { return QDir(dir).entryList(QDir::Files); }
+    QStringList TempFiles() const { return QDir(TempFolder()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList Files(const QString& dir) const { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
 
     QTemporaryDir home;
     QTemporaryDir output;

@@ -54,10 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("Caf 1.avi")},
         // The name and the converter's temporary name beside it must fit the
         // file system's 255 bytes.
-        FileNameCase{"LongestThatFits", QString(239, QLatin1Char('a')),
-                     QString(239, QLatin1Char('a')) + QStringLiteral(".avi")},
-        FileNameCase{"LongerIsCut", QString(240, QLatin1Char('b')) + QStringLiteral("Кошка") + QString(60, QLatin1Char('c')),
-                     QString(239, QLatin1Char('b')) + QStringLiteral(".avi")},
+        FileNameCase{"LongestThatFits", QString(251, QLatin1Char('a')),
+                     QString(251, QLatin1Char('a')) + QStringLiteral(".avi")},
+        FileNameCase{"LongerIsCut", QString(252, QLatin1Char('b')) + QStringLiteral("Кошка") + QString(60, QLatin1Char('c')),
+                     QString(251, QLatin1Char('b')) + QStringLiteral(".avi")},
         FileNameCase{"CutAfterDroppingCharacters", QString(300, QChar(0x0416)) + QStringLiteral("short"),
                      QStringLiteral("short.avi")}),
     [](const auto& info) { return std::string(info.param.name); });

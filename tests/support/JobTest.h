@@ -41,8 +41,8 @@ protected:
                         recorder.Messages().end());
     }
 
-    QStringList TempFiles() const { return QDir(temp.path()).entryList(QDir::Files); }
-    QStringList OutputFiles() const { return QDir(output.path()).entryList(QDir::Files); }
+    QStringList TempFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList OutputFiles() const { return QDir(output.path()).entryList(QDir::Files | QDir::Hidden); }
 
     QTemporaryDir temp;
     QTemporaryDir output;

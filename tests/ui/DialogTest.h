@@ -58,8 +58,8 @@ protected:
         return QTest::qWaitFor([this] { return dlg->m_btnDownload.isEnabled(); }, 60000);
     }
 
-    QStringList TempFiles() const { return QDir(temp.path()).entryList(QDir::Files); }
-    QStringList OutputFiles() const { return QDir(output.path()).entryList(QDir::Files); }
+    QStringList TempFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList OutputFiles() const { return QDir(output.path()).entryList(QDir::Files | QDir::Hidden); }
 
     QTemporaryDir temp;
     QTemporaryDir output;

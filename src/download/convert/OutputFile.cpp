@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,11 +62,14 @@ Status OutputFile::CreateTempFile()
     // A name of our own, made with O_EXCL so no other file is clobbered; the
     // mode honours the umask like any new file.
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    // Hidden and short, beside the AVI (so the rename stays in one file
+    // system): an AVI name that fits leaves room for it in any folder.
+    const qsizetype slash = m_path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : m_path.left(std::max<qsizetype>(slash, 1));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = m_path + '.';
+        QByteArray name = folder + (folder.endsWith('/') ? "" : "/") + ".tj";
         for (int i = 0; i < 6; ++i)
             name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        name += ".part";
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);

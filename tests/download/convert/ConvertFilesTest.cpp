@@ -51,7 +51,7 @@ TEST_F(ConvertTest, SecondConversionReplacesFirst)
     ASSERT_EQ(avi.Count("video"), 1);
     EXPECT_EQ(avi.Find("video")->width, 176);
     EXPECT_EQ(avi.Find("video")->height, 144);
-    EXPECT_EQ(QDir(Path("vidéos")).entryList(QDir::Files), QStringList{"Ünïcode title.avi"});
+    EXPECT_EQ(QDir(Path("vidéos")).entryList(QDir::Files | QDir::Hidden), QStringList{"Ünïcode title.avi"});
 }
 
 // --- failures leave nothing behind and keep an earlier output --------------
