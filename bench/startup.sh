@@ -19,15 +19,13 @@ bare="$build/bin/bench-bare-window"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool" >&2; exit 1; }
 
 work=$(mktemp -d)
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 export DISPLAY=$display
 ready=0
 for _ in $(seq 400); do xdotool getmouselocation >/dev/null 2>&1 && { ready=1; break; }; sleep 0.05; done
 [ "$ready" = 1 ] || { echo "Xvfb $display did not start" >&2; exit 1; }
-# A display that answers its first client may still refuse a second one.
-sleep 1
 
 export XDG_CONFIG_HOME="$work/config" HOME="$work" http_proxy=http://127.0.0.1:1
 unset no_proxy NO_PROXY

@@ -145,7 +145,6 @@ void CtambleDlg::OnInitDialog()
     SetEditFont();
     SkinButtons();
     WriteBanner();
-    m_version.Start();
     m_editFolder.setText(m_outputFolder);
 
     m_downloader.m_hwnd = this;
@@ -373,6 +372,13 @@ void CtambleDlg::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Qt::black);
     if (!m_imgBackground.isNull())
         painter.drawPixmap(0, 0, m_imgBackground);
+    // The checker's first request loads libcurl and its libraries, which
+    // would hold the dynamic loader while the window still needs it: it
+    // starts once the window is on screen.
+    if (!m_versionStarted) {
+        m_versionStarted = true;
+        QTimer::singleShot(0, this, [this] { m_version.Start(); });
+    }
 }
 
 void CtambleDlg::mousePressEvent(QMouseEvent* event)

@@ -108,6 +108,8 @@ private:
     QString& m_outputFolder;
     // From the press of the download button to the job's STATUS_IDLE.
     bool m_jobRunning = false;
+    // The checker starts once the window has been painted.
+    bool m_versionStarted = false;
     OpenUrlFunction m_openUrl;
     // Where a background drag started, when the window system cannot move it.
     std::optional<QPoint> m_dragOffset;

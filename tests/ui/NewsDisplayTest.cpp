@@ -60,3 +60,26 @@ TEST_F(DialogTest, NoNewsBeforeTheAnswer)
 }
 
 }  // namespace
+
+namespace {
+
+// The real checker, started by the window: asks once it is on screen, and
+// its lines reach the log as soon as they arrive.
+TEST_F(DialogTest, ShownWindowAsksTheServiceAndShowsItsNews)
+{
+    server.Serve("http://www.tamble.example/check?v=100",
+                 R"(var jsInfo = {"l00": "TFresh news\n"};)", "text/javascript");
+    EXPECT_TRUE(server.Requests().empty());
+
+    ShowDialog();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return dlg->m_log.toPlainText().endsWith(QStringLiteral("Fresh news\n")); }, 20000))
+        << dlg->m_log.toPlainText().toStdString();
+    const std::vector<SiteServer::Seen> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "http://www.tamble.example/check?v=100");
+    EXPECT_EQ(requests[0].userAgent, "Tamble Downloader 1.0");
+    EXPECT_EQ(dlg->m_log.toPlainText(), kBanner + QStringLiteral("Fresh news\n"));
+}
+
+}  // namespace
