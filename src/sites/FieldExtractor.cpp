@@ -14,7 +14,7 @@ bool IsBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-QString TrimBlanks(const QString& text)
+QStringView TrimBlanks(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -25,7 +25,7 @@ QString TrimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QString StripQuotes(const QString& text)
+QStringView StripQuotes(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -37,16 +37,17 @@ QString StripQuotes(const QString& text)
 }
 
 // Cuts the part in front of the first separator off rest; takes all of rest
-// when there is no separator.
-QString TakeItem(QString& rest, QChar separator)
+// when there is no separator. Views only: a long text is never copied per
+// item.
+QStringView TakeItem(QStringView& rest, QChar separator)
 {
     const qsizetype at = rest.indexOf(separator);
     if (at < 0) {
-        QString item = rest;
-        rest.clear();
+        const QStringView item = rest;
+        rest = {};
         return item;
     }
-    QString item = rest.left(at);
+    const QStringView item = rest.left(at);
     rest = rest.mid(at + 1);
     return item;
 }
@@ -57,7 +58,7 @@ QString CFieldExtractor::GetValue(const QString& key) const
 {
     QString value = this->value(key);
     value.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-    return StripQuotes(value);
+    return StripQuotes(value).toString();
 }
 
 CParserURL::CParserURL(const QString& text)
@@ -68,7 +69,7 @@ CParserURL::CParserURL(const QString& text)
 void CParserURL::Parse(const QString& text, bool isUrl)
 {
     clear();
-    QString query = text;
+    QStringView query = text;
     if (isUrl) {
         const qsizetype mark = text.indexOf(u'?');
         if (mark < 0) {
@@ -76,14 +77,14 @@ void CParserURL::Parse(const QString& text, bool isUrl)
             return;
         }
         insert(QStringLiteral("_url"), text.left(mark));
-        query = text.mid(mark + 1);
+        query = query.mid(mark + 1);
     }
     while (!query.isEmpty()) {
-        const QString item = TakeItem(query, u'&');
+        const QStringView item = TakeItem(query, u'&');
         const qsizetype equals = item.indexOf(u'=');
-        const QString key = equals < 0 ? item : item.left(equals);
+        const QStringView key = equals < 0 ? item : item.left(equals);
         if (!key.isEmpty())
-            insert(key, equals < 0 ? QString() : item.mid(equals + 1));
+            insert(key.toString(), equals < 0 ? QString() : item.mid(equals + 1).toString());
     }
 }
 
@@ -98,16 +99,16 @@ void CParserJSON::Parse(const QString& text)
     const qsizetype close = text.indexOf(u'}');
     if (open < 0 || close < 0)
         return;
-    QString body = close > open ? text.mid(open + 1, close - open - 1) : QString();
+    QStringView body = close > open ? QStringView(text).mid(open + 1, close - open - 1) : QStringView();
     while (!body.isEmpty()) {
-        const QString item = TrimBlanks(TakeItem(body, u','));
+        const QStringView item = TrimBlanks(TakeItem(body, u','));
         const qsizetype colon = item.indexOf(u':');
         if (colon < 0)
             continue;
-        const QString key = TrimBlanks(item.left(colon));
-        const QString value = TrimBlanks(item.mid(colon + 1));
+        const QStringView key = TrimBlanks(item.left(colon));
+        const QStringView value = TrimBlanks(item.mid(colon + 1));
         // Checked before stripping, so a key of bare quotes lands under "".
         if (!key.isEmpty() && !value.isEmpty())
-            insert(StripQuotes(key), value);
+            insert(StripQuotes(key).toString(), value.toString());
     }
 }

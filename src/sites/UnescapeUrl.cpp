@@ -58,26 +58,45 @@ QChar DecodePair(int lead, int trail)
 
 QString UnescapeUrl(const QString& url)
 {
-    QString text = url;
-    qsizetype pos = text.indexOf(u'%');
+    // Built front to back: text before a decoded escape is copied once, so
+    // the work stays linear however many escapes there are. Positions are
+    // those of the input; a decoded character is never looked at again.
+    const qsizetype size = url.size();
+    QString text;
+    qsizetype copied = 0;
+    auto decodeTo = [&](qsizetype pos, qsizetype length, QChar c) {
+        if (text.isNull())
+            text.reserve(size);
+        text.append(QStringView(url).mid(copied, pos - copied));
+        text.append(c);
+        copied = pos + length;
+    };
+    qsizetype pos = url.indexOf(u'%');
     while (pos >= 0) {
-        if (pos == text.size() - 1)
+        if (pos == size - 1)
             ThrowTrailingPercent();
-        const int byte = EscapedByte(text, pos);
+        qsizetype next = pos + 1;
+        const int byte = EscapedByte(url, pos);
         if (byte >= 0) {
             if (byte < 0x1F || byte == 0x7F || InTable(kUnsafe, byte) || InTable(kReserved, byte)) {
-                text.replace(pos, 3, QChar(char16_t(byte)));
-            } else if (pos + 3 < text.size() && text[pos + 3] == u'%') {
+                decodeTo(pos, 3, QChar(char16_t(byte)));
+                next = pos + 3;
+            } else if (pos + 3 < size && url[pos + 3] == u'%') {
                 // A second '%' in the last place needs no check here: the
                 // escape stays and the loop throws on reaching it.
-                const int trail = EscapedByte(text, pos + 3);
-                if (trail >= 0)
-                    text.replace(pos, 6, DecodePair(byte, trail));
+                const int trail = EscapedByte(url, pos + 3);
+                if (trail >= 0) {
+                    decodeTo(pos, 6, DecodePair(byte, trail));
+                    next = pos + 6;
+                }
             }
         }
-        if (pos + 1 >= text.size())
+        if (next >= size)
             break;
-        pos = text.indexOf(u'%', pos + 1);
+        pos = url.indexOf(u'%', next);
     }
+    if (copied == 0)
+        return url;
+    text.append(QStringView(url).mid(copied));
     return text;
 }
