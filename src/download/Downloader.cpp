@@ -166,7 +166,7 @@ void CDownloader::ConvertStream()
         m_outcomeText = outcome.Message();
         return;
     }
-    if (outcome.audioAsMp3)
+    if (outcome.audioAsMp3 || !outcome.endedEarly.isEmpty())
         m_outcomeText = outcome.Message();
     RemoveFile(m_tempPath);
     m_tempPath.clear();
