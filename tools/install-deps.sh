@@ -8,7 +8,8 @@ qt6-base-dev libgl-dev
 libcurl4-openssl-dev
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
-ffmpeg curl hyperfine time"
+ffmpeg curl hyperfine time
+clang libclang-rt-14-dev"
 
 missing=""
 for package in $PACKAGES; do
