@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -86,14 +87,23 @@ void CDownloader::Run()
     m_error = JOB_ERROR_NONE;
     m_found = false;
 
+    // Abort() stops transfers and the conversion from inside; between the
+    // steps the job looks itself, so no step starts after an abort.
+    const auto stopIfAborted = [this] {
+        if (Aborted())
+            throw std::runtime_error("aborted");
+    };
     try {
-        ParseYouTube();
-        ParseGoogleVideo();
-        ParseMetaCafe();
-        ParseYouPorn();
-        ParsePornoTube();
+        for (const auto extractor :
+             {&CDownloader::ParseYouTube, &CDownloader::ParseGoogleVideo, &CDownloader::ParseMetaCafe,
+              &CDownloader::ParseYouPorn, &CDownloader::ParsePornoTube}) {
+            stopIfAborted();
+            (this->*extractor)();
+        }
+        stopIfAborted();
         if (m_found) {
             DownloadStream();
+            stopIfAborted();
             if (m_error == JOB_ERROR_NONE)
                 ConvertStream();
         } else {
