@@ -35,8 +35,6 @@ Status AudioPipe::Open()
     const int result = avcodec_parameters_from_context(m_output->codecpar, m_encoder.get());
     if (result < 0)
         return AvFailure(step, result);
-    if (m_encoder->codec_id == AV_CODEC_ID_MP3)
-        m_output->codecpar->block_align = 0;
     m_output->time_base = m_encoder->time_base;
     return m_queue.Open(m_encoder.get());
 }
