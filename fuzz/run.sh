@@ -28,11 +28,14 @@ for target in $targets; do
     corpus="$build/fuzz-corpus/$target"
     findings="$build/fuzz-findings/$target"
     mkdir -p "$corpus" "$findings"
+    # libFuzzer may write into every corpus it is given: it gets a copy of
+    # the seeds.
+    cp -n "fuzz/corpus/$target"/* "$corpus"/
     echo "== $target: $seconds s"
     # Leaks of FFmpeg's and Qt's one-time state are not findings.
     if ! ASAN_OPTIONS=detect_leaks=0 "$build/bin/fuzz_$target" -max_total_time="$seconds" \
         -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target"; then
+        -artifact_prefix="$findings/" "$corpus"; then
         status=1
     fi
     echo "== $target: findings: $(ls "$findings" | wc -l)"
