@@ -1,5 +1,9 @@
 #include "sites/FieldExtractor.h"
 
+#include <QHashFunctions>
+
+#include <unordered_map>
+
 namespace {
 
 bool IsQuote(QChar c)
@@ -36,21 +40,43 @@ QStringView StripQuotes(QStringView text)
     return text.mid(begin, end - begin);
 }
 
-// Cuts the part in front of the first separator off rest; takes all of rest
-// when there is no separator. Views only: a long text is never copied per
-// item.
-QStringView TakeItem(QStringView& rest, QChar separator)
+// Hands each non-empty item of text, as cut at separator, to take: what
+// "cut at the first separator, go on with the rest" gives, as views, in one
+// pass.
+template <typename Take>
+void ForEachItem(QStringView text, char16_t separator, Take&& take)
 {
-    const qsizetype at = rest.indexOf(separator);
-    if (at < 0) {
-        const QStringView item = rest;
-        rest = {};
-        return item;
+    const qsizetype size = text.size();
+    const char16_t* chars = text.utf16();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && chars[i] != separator)
+            continue;
+        if (i > start)
+            take(text.mid(start, i - start));
+        start = i + 1;
     }
-    const QStringView item = rest.left(at);
-    rest = rest.mid(at + 1);
-    return item;
 }
+
+// The fields of one text as views into it, the last value of each key
+// winning. Stored in the map once per key at the end, so a key that a page
+// repeats costs neither an allocation nor a copy per repeat.
+class PendingFields {
+public:
+    void Set(QStringView key, QStringView value) { m_fields[key] = value; }
+
+    void StoreIn(CFieldExtractor& fields) const
+    {
+        for (const auto& [key, value] : m_fields)
+            fields.insert(key.toString(), value.toString());
+    }
+
+private:
+    struct Hash {
+        std::size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    };
+    std::unordered_map<QStringView, QStringView, Hash> m_fields;
+};
 
 }  // namespace
 
@@ -79,13 +105,14 @@ void CParserURL::Parse(const QString& text, bool isUrl)
         insert(QStringLiteral("_url"), text.left(mark));
         query = query.mid(mark + 1);
     }
-    while (!query.isEmpty()) {
-        const QStringView item = TakeItem(query, u'&');
+    PendingFields pending;
+    ForEachItem(query, u'&', [&](QStringView item) {
         const qsizetype equals = item.indexOf(u'=');
         const QStringView key = equals < 0 ? item : item.left(equals);
         if (!key.isEmpty())
-            insert(key.toString(), equals < 0 ? QString() : item.mid(equals + 1).toString());
-    }
+            pending.Set(key, equals < 0 ? QStringView() : item.mid(equals + 1));
+    });
+    pending.StoreIn(*this);
 }
 
 CParserJSON::CParserJSON(const QString& text)
@@ -99,16 +126,18 @@ void CParserJSON::Parse(const QString& text)
     const qsizetype close = text.indexOf(u'}');
     if (open < 0 || close < 0)
         return;
-    QStringView body = close > open ? QStringView(text).mid(open + 1, close - open - 1) : QStringView();
-    while (!body.isEmpty()) {
-        const QStringView item = TrimBlanks(TakeItem(body, u','));
+    const QStringView body = close > open ? QStringView(text).mid(open + 1, close - open - 1) : QStringView();
+    PendingFields pending;
+    ForEachItem(body, u',', [&](QStringView rawItem) {
+        const QStringView item = TrimBlanks(rawItem);
         const qsizetype colon = item.indexOf(u':');
         if (colon < 0)
-            continue;
+            return;
         const QStringView key = TrimBlanks(item.left(colon));
         const QStringView value = TrimBlanks(item.mid(colon + 1));
         // Checked before stripping, so a key of bare quotes lands under "".
         if (!key.isEmpty() && !value.isEmpty())
-            insert(StripQuotes(key).toString(), value.toString());
-    }
+            pending.Set(StripQuotes(key), value);
+    });
+    pending.StoreIn(*this);
 }
