@@ -38,6 +38,6 @@ for target in $targets; do
         -artifact_prefix="$findings/" "$corpus"; then
         status=1
     fi
-    echo "== $target: findings: $(ls "$findings" | wc -l)"
+    echo "== $target: findings kept in $findings: $(ls "$findings" | wc -l)"
 done
 exit $status
