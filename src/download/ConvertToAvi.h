@@ -15,17 +15,22 @@ struct ConvertOutcome {
     // The input's audio could not be kept in its own codec and was re-encoded
     // as MP3.
     bool audioAsMp3 = false;
+    // Why the stream ended before its end (cut short, unreadable past some
+    // point); the AVI then holds what came before. Empty when read whole.
+    QString endedEarly;
     // The abort flag stopped the conversion.
     bool aborted = false;
 
-    // One line for the user: "converted" ("converted, sound re-encoded as
-    // MP3" when audioAsMp3), or "<step>: <reason>".
+    // One line for the user: "converted" (with ", sound re-encoded as MP3"
+    // when audioAsMp3 and a note when the stream ended early), or
+    // "<step>: <reason>".
     QString Message() const;
 };
 
 // Converts a Flash video file into an AVI file (MPEG-4 video tagged XVID,
 // audio in the input's codec, or MP3 where the AVI cannot carry that or this
-// build cannot encode it). Paths are 8-bit (UTF-8) file names. progress, when
+// build cannot encode it). A stream that is cut or unreadable past some point
+// is converted up to there. Paths are 8-bit (UTF-8) file names. progress, when
 // not null, receives tenths of a percent, 1000 at the end. abort, when not
 // null and set, stops the conversion at once. A failed conversion leaves no
 // file at outputPath and keeps an earlier file of that name.

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -87,14 +88,23 @@ void CDownloader::Run()
     m_found = false;
     m_pageAnswer = {};
 
+    // Abort() stops transfers and the conversion from inside; between the
+    // steps the job looks itself, so no step starts after an abort.
+    const auto stopIfAborted = [this] {
+        if (Aborted())
+            throw std::runtime_error("aborted");
+    };
     try {
-        ParseYouTube();
-        ParseGoogleVideo();
-        ParseMetaCafe();
-        ParseYouPorn();
-        ParsePornoTube();
+        for (const auto extractor :
+             {&CDownloader::ParseYouTube, &CDownloader::ParseGoogleVideo, &CDownloader::ParseMetaCafe,
+              &CDownloader::ParseYouPorn, &CDownloader::ParsePornoTube}) {
+            stopIfAborted();
+            (this->*extractor)();
+        }
+        stopIfAborted();
         if (m_found) {
             DownloadStream();
+            stopIfAborted();
             if (m_error == JOB_ERROR_NONE)
                 ConvertStream();
         } else {
@@ -175,7 +185,7 @@ void CDownloader::ConvertStream()
         m_outcomeText = outcome.Message();
         return;
     }
-    if (outcome.audioAsMp3)
+    if (outcome.audioAsMp3 || !outcome.endedEarly.isEmpty())
         m_outcomeText = outcome.Message();
     RemoveFile(m_tempPath);
     m_tempPath.clear();

@@ -1,5 +1,9 @@
 #include "sites/FieldExtractor.h"
 
+#include <QHashFunctions>
+
+#include <unordered_map>
+
 namespace {
 
 bool IsQuote(QChar c)
@@ -14,7 +18,7 @@ bool IsBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-QString TrimBlanks(const QString& text)
+QStringView TrimBlanks(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -25,7 +29,7 @@ QString TrimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QString StripQuotes(const QString& text)
+QStringView StripQuotes(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -36,20 +40,43 @@ QString StripQuotes(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-// Cuts the part in front of the first separator off rest; takes all of rest
-// when there is no separator.
-QString TakeItem(QString& rest, QChar separator)
+// Hands each non-empty item of text, as cut at separator, to take: what
+// "cut at the first separator, go on with the rest" gives, as views, in one
+// pass.
+template <typename Take>
+void ForEachItem(QStringView text, char16_t separator, Take&& take)
 {
-    const qsizetype at = rest.indexOf(separator);
-    if (at < 0) {
-        QString item = rest;
-        rest.clear();
-        return item;
+    const qsizetype size = text.size();
+    const char16_t* chars = text.utf16();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && chars[i] != separator)
+            continue;
+        if (i > start)
+            take(text.mid(start, i - start));
+        start = i + 1;
     }
-    QString item = rest.left(at);
-    rest = rest.mid(at + 1);
-    return item;
 }
+
+// The fields of one text as views into it, the last value of each key
+// winning. Stored in the map once per key at the end, so a key that a page
+// repeats costs neither an allocation nor a copy per repeat.
+class PendingFields {
+public:
+    void Set(QStringView key, QStringView value) { m_fields[key] = value; }
+
+    void StoreIn(CFieldExtractor& fields) const
+    {
+        for (const auto& [key, value] : m_fields)
+            fields.insert(key.toString(), value.toString());
+    }
+
+private:
+    struct Hash {
+        std::size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    };
+    std::unordered_map<QStringView, QStringView, Hash> m_fields;
+};
 
 }  // namespace
 
@@ -57,7 +84,7 @@ QString CFieldExtractor::GetValue(const QString& key) const
 {
     QString value = this->value(key);
     value.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-    return StripQuotes(value);
+    return StripQuotes(value).toString();
 }
 
 CParserURL::CParserURL(const QString& text)
@@ -68,7 +95,7 @@ CParserURL::CParserURL(const QString& text)
 void CParserURL::Parse(const QString& text, bool isUrl)
 {
     clear();
-    QString query = text;
+    QStringView query = text;
     if (isUrl) {
         const qsizetype mark = text.indexOf(u'?');
         if (mark < 0) {
@@ -76,15 +103,16 @@ void CParserURL::Parse(const QString& text, bool isUrl)
             return;
         }
         insert(QStringLiteral("_url"), text.left(mark));
-        query = text.mid(mark + 1);
+        query = query.mid(mark + 1);
     }
-    while (!query.isEmpty()) {
-        const QString item = TakeItem(query, u'&');
+    PendingFields pending;
+    ForEachItem(query, u'&', [&](QStringView item) {
         const qsizetype equals = item.indexOf(u'=');
-        const QString key = equals < 0 ? item : item.left(equals);
+        const QStringView key = equals < 0 ? item : item.left(equals);
         if (!key.isEmpty())
-            insert(key, equals < 0 ? QString() : item.mid(equals + 1));
-    }
+            pending.Set(key, equals < 0 ? QStringView() : item.mid(equals + 1));
+    });
+    pending.StoreIn(*this);
 }
 
 CParserJSON::CParserJSON(const QString& text)
@@ -98,16 +126,18 @@ void CParserJSON::Parse(const QString& text)
     const qsizetype close = text.indexOf(u'}');
     if (open < 0 || close < 0)
         return;
-    QString body = close > open ? text.mid(open + 1, close - open - 1) : QString();
-    while (!body.isEmpty()) {
-        const QString item = TrimBlanks(TakeItem(body, u','));
+    const QStringView body = close > open ? QStringView(text).mid(open + 1, close - open - 1) : QStringView();
+    PendingFields pending;
+    ForEachItem(body, u',', [&](QStringView rawItem) {
+        const QStringView item = TrimBlanks(rawItem);
         const qsizetype colon = item.indexOf(u':');
         if (colon < 0)
-            continue;
-        const QString key = TrimBlanks(item.left(colon));
-        const QString value = TrimBlanks(item.mid(colon + 1));
+            return;
+        const QStringView key = TrimBlanks(item.left(colon));
+        const QStringView value = TrimBlanks(item.mid(colon + 1));
         // Checked before stripping, so a key of bare quotes lands under "".
         if (!key.isEmpty() && !value.isEmpty())
-            insert(StripQuotes(key), value);
-    }
+            pending.Set(StripQuotes(key), value);
+    });
+    pending.StoreIn(*this);
 }

@@ -1,8 +1,33 @@
 #include "download/Downloader.h"
 #include "sites/FieldExtractor.h"
+#include "sites/PageCuts.h"
 #include "sites/PageHelpers.h"
 #include "sites/SiteHosts.h"
 #include "sites/UnescapeUrl.h"
+
+PageCut CutGoogleVideoPage(const QString& page)
+{
+    PageCut cut;
+    const std::optional<QString> title = TitleInWindow(page, 120);
+    if (!title)
+        return cut;
+    cut.name = QStringLiteral("GoogleVideo - ") + *title;
+
+    const qsizetype player = page.indexOf(QStringLiteral("type=\"application/x-shockwave-flash\""));
+    if (player < 0)
+        return cut;
+    // The source follows the player's type; the quote offsets fit the way the
+    // site writes that tag.
+    const std::optional<QString> source =
+        QuotedAfterMarker(page, QStringLiteral("src="), 3, 23, u'"', player);
+    if (!source)
+        return cut;
+
+    CParserURL fields;
+    fields.Parse(*source, true);
+    cut.videoUrl = UnescapeUrl(fields[QStringLiteral("videoUrl")]);
+    return cut;
+}
 
 void CDownloader::ParseGoogleVideo()
 {
@@ -19,24 +44,5 @@ void CDownloader::ParseGoogleVideo()
     m_pageUrl = QString::fromLatin1(SiteHosts::kGoogleVideoWeb) + QStringLiteral("/videoplay?docid=") +
                 docId;
     FetchPage();
-
-    const std::optional<QString> title = TitleInWindow(m_page, 120);
-    if (!title)
-        return;
-    m_fileName = QStringLiteral("GoogleVideo - ") + *title;
-    MakeFileName();
-
-    const qsizetype player = m_page.indexOf(QStringLiteral("type=\"application/x-shockwave-flash\""));
-    if (player < 0)
-        return;
-    // The source follows the player's type; the quote offsets fit the way the
-    // site writes that tag.
-    const std::optional<QString> source =
-        QuotedAfterMarker(m_page, QStringLiteral("src="), 3, 23, u'"', player);
-    if (!source)
-        return;
-
-    fields.Parse(*source, true);
-    m_videoUrl = UnescapeUrl(fields[QStringLiteral("videoUrl")]);
-    m_found = true;
+    TakePageCut(*this, CutGoogleVideoPage(m_page));
 }

@@ -1,7 +1,29 @@
 #include "download/Downloader.h"
 #include "sites/FieldExtractor.h"
+#include "sites/PageCuts.h"
 #include "sites/PageHelpers.h"
 #include "sites/UnescapeUrl.h"
+
+PageCut CutMetaCafePage(const QString& page)
+{
+    PageCut cut;
+    const std::optional<QString> title = TitleInWindow(page, 240);
+    if (!title)
+        return cut;
+    cut.name = QStringLiteral("MetaCafe  - ") + *title;
+
+    // Written as name="flashvars" value="...": the value's quote comes after
+    // the name's own closing quote.
+    const std::optional<QString> flashVars =
+        QuotedAfterMarker(page, QStringLiteral("flashvars"), 11, 33, u'"');
+    if (!flashVars)
+        return cut;
+
+    CParserURL fields;
+    fields.Parse(*flashVars, false);
+    cut.videoUrl = UnescapeUrl(fields[QStringLiteral("mediaURL")]);
+    return cut;
+}
 
 void CDownloader::ParseMetaCafe()
 {
@@ -15,21 +37,5 @@ void CDownloader::ParseMetaCafe()
     // The watch page needs nothing rebuilt: it is fetched as typed.
     m_pageUrl = m_url;
     FetchPage();
-
-    const std::optional<QString> title = TitleInWindow(m_page, 240);
-    if (!title)
-        return;
-    m_fileName = QStringLiteral("MetaCafe  - ") + *title;
-    MakeFileName();
-
-    // Written as name="flashvars" value="...": the value's quote comes after
-    // the name's own closing quote.
-    const std::optional<QString> flashVars =
-        QuotedAfterMarker(m_page, QStringLiteral("flashvars"), 11, 33, u'"');
-    if (!flashVars)
-        return;
-
-    fields.Parse(*flashVars, false);
-    m_videoUrl = UnescapeUrl(fields[QStringLiteral("mediaURL")]);
-    m_found = true;
+    TakePageCut(*this, CutMetaCafePage(m_page));
 }

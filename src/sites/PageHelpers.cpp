@@ -1,6 +1,7 @@
 #include "sites/PageHelpers.h"
 
 #include "download/Downloader.h"
+#include "sites/PageCuts.h"
 
 std::optional<QString> TitleInWindow(const QString& page, qsizetype windowLength)
 {
@@ -30,4 +31,16 @@ std::optional<QString> QuotedAfterMarker(const QString& page, const QString& mar
     if (at < 0)
         return std::nullopt;
     return TextBetweenQuotes(page, at + openOffset, at + closeOffset, quote);
+}
+
+void TakePageCut(CDownloader& job, const PageCut& cut)
+{
+    if (!cut.name)
+        return;
+    job.m_fileName = *cut.name;
+    job.MakeFileName();
+    if (!cut.videoUrl)
+        return;
+    job.m_videoUrl = *cut.videoUrl;
+    job.m_found = true;
 }

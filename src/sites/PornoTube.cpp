@@ -1,7 +1,21 @@
 #include "download/Downloader.h"
 #include "sites/Base64Coder.h"
 #include "sites/FieldExtractor.h"
+#include "sites/PageCuts.h"
 #include "sites/SiteHosts.h"
+
+PageCut CutPornoTubeAnswer(const QString& answer)
+{
+    // The answer is a bare list of name=value pairs.
+    CParserURL fields;
+    fields.Parse(QLatin1Char('?') + answer, true);
+    PageCut cut;
+    cut.name = QStringLiteral("PornoTube - ") + fields[QStringLiteral("title")];
+    cut.videoUrl = QString::fromLatin1(SiteHosts::kPornoTubeMedia) + QLatin1Char('/') +
+                   fields[QStringLiteral("userId")] + QLatin1Char('/') +
+                   fields[QStringLiteral("mediaId")] + QStringLiteral(".flv");
+    return cut;
+}
 
 void CDownloader::ParsePornoTube()
 {
@@ -27,13 +41,5 @@ void CDownloader::ParsePornoTube()
     m_pageUrl = QString::fromLatin1(SiteHosts::kPornoTubeWeb) + QStringLiteral("/player/player.php?") +
                 encoded;
     FetchPage();
-
-    // The answer is a bare list of name=value pairs.
-    fields.Parse(QLatin1Char('?') + m_page, true);
-    m_fileName = QStringLiteral("PornoTube - ") + fields[QStringLiteral("title")];
-    MakeFileName();
-    m_videoUrl = QString::fromLatin1(SiteHosts::kPornoTubeMedia) + QLatin1Char('/') +
-                 fields[QStringLiteral("userId")] + QLatin1Char('/') +
-                 fields[QStringLiteral("mediaId")] + QStringLiteral(".flv");
-    m_found = true;
+    TakePageCut(*this, CutPornoTubeAnswer(m_page));
 }

@@ -1,5 +1,7 @@
 #include "sites/UnescapeUrl.h"
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace {
@@ -40,6 +42,19 @@ bool InTable(const char16_t* table, int byte)
     return false;
 }
 
+// Escapes that are decoded on their own: control characters (0x1F is not
+// one here), unsafe and reserved characters. Looked up in a table built once.
+bool DecodedAlone(int byte)
+{
+    static const auto table = [] {
+        std::array<bool, 256> alone{};
+        for (int b = 0; b < 256; ++b)
+            alone[b] = b < 0x1F || b == 0x7F || InTable(kUnsafe, b) || InTable(kReserved, b);
+        return alone;
+    }();
+    return table[byte];
+}
+
 // Only a complete two-byte UTF-8 sequence gives a character; anything else
 // still collapses to one replacement character, never to a zero.
 QChar DecodePair(int lead, int trail)
@@ -58,26 +73,47 @@ QChar DecodePair(int lead, int trail)
 
 QString UnescapeUrl(const QString& url)
 {
-    QString text = url;
-    qsizetype pos = text.indexOf(u'%');
+    // Written front to back into a buffer of the input's size (decoding only
+    // shortens): the work stays linear however many escapes there are.
+    // Positions are those of the input; a decoded character is never looked
+    // at again.
+    const qsizetype size = url.size();
+    qsizetype pos = url.indexOf(u'%');
+    if (pos < 0)
+        return url;
+    QString text(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const char16_t* in = reinterpret_cast<const char16_t*>(url.utf16());
+    qsizetype copied = 0;
+    auto decodeTo = [&](qsizetype length, QChar c) {
+        out = std::copy(in + copied, in + pos, out);
+        *out++ = c.unicode();
+        copied = pos + length;
+    };
     while (pos >= 0) {
-        if (pos == text.size() - 1)
+        if (pos == size - 1)
             ThrowTrailingPercent();
-        const int byte = EscapedByte(text, pos);
+        qsizetype next = pos + 1;
+        const int byte = EscapedByte(url, pos);
         if (byte >= 0) {
-            if (byte < 0x1F || byte == 0x7F || InTable(kUnsafe, byte) || InTable(kReserved, byte)) {
-                text.replace(pos, 3, QChar(char16_t(byte)));
-            } else if (pos + 3 < text.size() && text[pos + 3] == u'%') {
+            if (DecodedAlone(byte)) {
+                decodeTo(3, QChar(char16_t(byte)));
+                next = pos + 3;
+            } else if (pos + 3 < size && in[pos + 3] == u'%') {
                 // A second '%' in the last place needs no check here: the
                 // escape stays and the loop throws on reaching it.
-                const int trail = EscapedByte(text, pos + 3);
-                if (trail >= 0)
-                    text.replace(pos, 6, DecodePair(byte, trail));
+                const int trail = EscapedByte(url, pos + 3);
+                if (trail >= 0) {
+                    decodeTo(6, DecodePair(byte, trail));
+                    next = pos + 6;
+                }
             }
         }
-        if (pos + 1 >= text.size())
+        if (next >= size)
             break;
-        pos = text.indexOf(u'%', pos + 1);
+        pos = url.indexOf(u'%', next);
     }
+    out = std::copy(in + copied, in + size, out);
+    text.truncate(out - reinterpret_cast<const char16_t*>(text.constData()));
     return text;
 }

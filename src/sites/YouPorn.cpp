@@ -1,7 +1,21 @@
 #include "download/Downloader.h"
 #include "sites/FieldExtractor.h"
+#include "sites/PageCuts.h"
 #include "sites/PageHelpers.h"
 #include "sites/SiteHosts.h"
+
+PageCut CutYouPornPage(const QString& page)
+{
+    PageCut cut;
+    cut.name = TitleInWindow(page, 240);
+    if (!cut.name)
+        return cut;
+
+    // The player is set up as addVariable('file', '...'); the address stands
+    // in the page as the player takes it.
+    cut.videoUrl = QuotedAfterMarker(page, QStringLiteral("'file'"), 6, 11, u'\'');
+    return cut;
+}
 
 void CDownloader::ParseYouPorn()
 {
@@ -22,20 +36,5 @@ void CDownloader::ParseYouPorn()
     m_pageUrl = QString::fromLatin1(SiteHosts::kYouPornWeb) + QStringLiteral("/watch/") + id +
                 QStringLiteral("?user_choice=Enter");
     FetchPage();
-
-    const std::optional<QString> title = TitleInWindow(m_page, 240);
-    if (!title)
-        return;
-    m_fileName = *title;
-    MakeFileName();
-
-    // The player is set up as addVariable('file', '...'); the address stands
-    // in the page as the player takes it.
-    const std::optional<QString> file =
-        QuotedAfterMarker(m_page, QStringLiteral("'file'"), 6, 11, u'\'');
-    if (!file)
-        return;
-
-    m_videoUrl = *file;
-    m_found = true;
+    TakePageCut(*this, CutYouPornPage(m_page));
 }

@@ -1,7 +1,28 @@
 #include "download/Downloader.h"
 #include "sites/FieldExtractor.h"
+#include "sites/PageCuts.h"
 #include "sites/PageHelpers.h"
 #include "sites/SiteHosts.h"
+
+PageCut CutYouTubePage(const QString& page)
+{
+    PageCut cut;
+    cut.name = TitleInWindow(page, 220);
+    if (!cut.name)
+        return cut;
+
+    const QString marker = QStringLiteral("swfArgs");
+    const qsizetype args = page.indexOf(marker);
+    if (args < 0)
+        return cut;
+    const CParserJSON player(page.mid(args + marker.size(), 280));
+
+    cut.videoUrl = QString::fromLatin1(SiteHosts::kYouTubeWeb) +
+                   QStringLiteral("/get_video?video_id=") + player.GetValue(QStringLiteral("video_id")) +
+                   QStringLiteral("&t=") + player.GetValue(QStringLiteral("t")) +
+                   QStringLiteral("&sk=") + player.GetValue(QStringLiteral("sk"));
+    return cut;
+}
 
 void CDownloader::ParseYouTube()
 {
@@ -17,22 +38,5 @@ void CDownloader::ParseYouTube()
 
     m_pageUrl = QString::fromLatin1(SiteHosts::kYouTubeWeb) + QStringLiteral("/watch?v=") + id;
     FetchPage();
-
-    const std::optional<QString> title = TitleInWindow(m_page, 220);
-    if (!title)
-        return;
-    m_fileName = *title;
-    MakeFileName();
-
-    const QString marker = QStringLiteral("swfArgs");
-    const qsizetype args = m_page.indexOf(marker);
-    if (args < 0)
-        return;
-    const CParserJSON player(m_page.mid(args + marker.size(), 280));
-
-    m_videoUrl = QString::fromLatin1(SiteHosts::kYouTubeWeb) +
-                 QStringLiteral("/get_video?video_id=") + player.GetValue(QStringLiteral("video_id")) +
-                 QStringLiteral("&t=") + player.GetValue(QStringLiteral("t")) +
-                 QStringLiteral("&sk=") + player.GetValue(QStringLiteral("sk"));
-    m_found = true;
+    TakePageCut(*this, CutYouTubePage(m_page));
 }

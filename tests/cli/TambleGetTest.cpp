@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -159,6 +160,24 @@ TEST_F(TambleGetTest, UnreachableProxyIsAnError)
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
               QStringLiteral("Started...\nGetting info... Error!\n"));
+}
+
+TEST_F(TambleGetTest, OutputFolderInEveryForm)
+{
+    ServeVideo("My clip");
+    const QString folder = output.path();
+    const QStringList forms[] = {
+        {QStringLiteral("-o"), folder},
+        {QStringLiteral("--output"), folder},
+        {QStringLiteral("-o") + folder},
+        {QStringLiteral("--output=") + folder},
+    };
+    for (const QStringList& form : forms) {
+        QFile::remove(output.filePath(QStringLiteral("My clip.avi")));
+        const Result result = Run(form + QStringList{QString::fromLatin1(kWatch)});
+        EXPECT_EQ(result.exitCode, 0) << form.join(' ').toStdString() << ": " << result.err.toStdString();
+        EXPECT_EQ(Files(output.path()), QStringList{"My clip.avi"}) << form.join(' ').toStdString();
+    }
 }
 
 TEST_F(TambleGetTest, ArgumentsAndTheirExitStatus)

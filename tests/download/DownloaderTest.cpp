@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -29,6 +30,19 @@ using Messages = std::vector<StatusRecorder::Message>;
 constexpr char kWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
 constexpr char kPage[] = "http://www.youtube.com/watch?v=abcdefgh123";
 constexpr char kStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
+
+// Polls until done() holds; false after a minute, so a fault fails the test
+// instead of hanging it.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 class DownloaderTest : public JobTest {
 protected:
@@ -194,8 +208,9 @@ TEST_F(DownloaderTest, DestroyingTheJobStopsItsDownload)
 
     auto doomed = std::make_unique<CDownloader>();
     doomed->Start(QString::fromLatin1(kWatch), output.path());
-    while (doomed->m_downloaded.load() < 24 || doomed->m_status.load() != STATUS_DOWNLOADING)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(WaitUntil([&] {
+        return doomed->m_downloaded.load() >= 24 && doomed->m_status.load() == STATUS_DOWNLOADING;
+    })) << "the download never got going";
     ASSERT_EQ(TempFiles().size(), 1);
 
     const auto started = std::chrono::steady_clock::now();
@@ -203,6 +218,42 @@ TEST_F(DownloaderTest, DestroyingTheJobStopsItsDownload)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_TRUE(TempFiles().isEmpty());
     EXPECT_TRUE(OutputFiles().isEmpty());
+}
+
+TEST_F(DownloaderTest, DestroyingTheJobWhileSavingLeavesNoStream)
+{
+    ServeVideoPage();
+    // Long enough that the conversion is still running when the job goes.
+    FlvSpec flv;
+    flv.width = 640;
+    flv.height = 360;
+    flv.seconds = 30;
+    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), flv));
+
+    auto doomed = std::make_unique<CDownloader>();
+    doomed->Start(QString::fromLatin1(kWatch), output.path());
+    ASSERT_TRUE(WaitUntil([&] {
+        return doomed->m_status.load() == STATUS_CONVERTING || doomed->m_status.load() == STATUS_DONE;
+    }));
+    ASSERT_EQ(doomed->m_status.load(), STATUS_CONVERTING) << "ended before it was saving";
+    doomed.reset();
+
+    EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_TRUE(OutputFiles().isEmpty());
+}
+
+TEST_F(DownloaderTest, AbortStopsTheJobBetweenItsSteps)
+{
+    // No transfer runs for an unknown address: only the job's own check
+    // keeps it from opening the search.
+    job.Abort();
+    job.m_url = QStringLiteral("not a site");
+    job.Run();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(recorder.Messages(), (Messages{{1, 0}, {5, JOB_ERROR_OTHER}, {0, 0}}));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(job.m_outcomeText, "aborted");
 }
 
 TEST(OutputPathTest, JoinsFolderAndName)

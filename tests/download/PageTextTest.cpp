@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <ostream>
 
 #include <string>
@@ -137,6 +139,31 @@ TEST_F(FetchPageTest, HoldsAtMostOneByteLessThanAMebibyte)
     EXPECT_EQ(job.m_downloaded.load(), 1048575u);
 
     EXPECT_EQ(Fetch(std::string(3 << 20, 'c')).size(), 1048575);
+}
+
+TEST_F(FetchPageTest, EndlessPageIsLeftAtTheCap)
+{
+    // Sends until the reader goes away, up to 256 MiB: a reader that does not
+    // stop at the cap takes it all, or hangs on a truly endless page.
+    constexpr std::size_t kChunk = 65536;
+    constexpr std::size_t kMostSent = std::size_t{256} << 20;
+    // Shared: the server's thread may still be writing when the test ends.
+    const auto sent = std::make_shared<std::atomic<std::size_t>>(0);
+    server.ServeHandler("http://pages.example/endless", [sent](const auto&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/html", [sent](size_t, httplib::DataSink& sink) {
+            const std::string chunk(kChunk, 'a');
+            while (*sent < kMostSent && sink.write(chunk.data(), chunk.size()))
+                *sent += chunk.size();
+            sink.done();
+            return true;
+        });
+    });
+    job.m_pageUrl = QStringLiteral("http://pages.example/endless");
+    job.FetchPage();
+
+    EXPECT_EQ(job.m_page.size(), 1048575);
+    // What socket buffers take on top of the mebibyte; far below the rest.
+    EXPECT_LT(sent->load(), std::size_t{64} << 20);
 }
 
 TEST_F(FetchPageTest, ErrorPagesAreTakenLikeAnyPage)

@@ -45,6 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RecognitionCase{"DigitsThenMoreText", QString::fromLatin1(kTyped), kPage},
         RecognitionCase{"DigitsOnly", QStringLiteral("http://youporn.com/watch/12345"), kPage},
+        // Every digit counts, the last of them too.
+        RecognitionCase{"EveryDigit", QStringLiteral("http://www.youporn.com/watch/9876543210/x/"),
+                        "http://www.youporn.com/watch/9876543210?user_choice=Enter"},
         RecognitionCase{"QueryIgnored", QStringLiteral("http://www.youporn.com/watch/12345?user_choice=Leave&x=9"),
                         kPage},
         RecognitionCase{"DigitsUpToALetter", QStringLiteral("http://www.youporn.com/watch/0042x9/"),

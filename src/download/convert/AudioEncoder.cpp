@@ -8,6 +8,15 @@ namespace {
 
 const QString kStep = QStringLiteral("open audio encoder");
 
+// The output's block alignment: the input's, except for MP3, which always
+// gets 0. Any other value (1 from some muxers, 576 or 1152 from others) makes
+// the AVI call the sound constant-rate bytes, and players then stamp the
+// variable-size frames wrongly; 0 keeps one MP3 frame per chunk.
+int BlockAlign(AVCodecID encoder, int inputBlockAlign)
+{
+    return encoder == AV_CODEC_ID_MP3 ? 0 : inputBlockAlign;
+}
+
 const AVCodec* FindEncoder(AVCodecID id)
 {
     if (id == AV_CODEC_ID_MP3) {
@@ -102,11 +111,7 @@ Status OpenSameCodec(const AVCodec* codec, const AVCodecContext* decoder,
     e->sample_fmt = SampleFormat(codec, decoder->sample_fmt);
     e->bit_rate = decoder->bit_rate;
     e->frame_size = decoder->frame_size;
-    // An MP3 block alignment of 1 would make the AVI call the stream
-    // constant-rate bytes; 0 keeps one MP3 frame per chunk.
-    e->block_align = decoder->codec_id == AV_CODEC_ID_MP3 && decoder->block_align == 1
-                         ? 0
-                         : decoder->block_align;
+    e->block_align = BlockAlign(codec->id, decoder->block_align);
     SetCommon(e, muxer);
     const int result = avcodec_open2(e, codec, nullptr);
     if (result < 0)
@@ -131,7 +136,7 @@ Status OpenMp3(const AVCodecContext* decoder, const AVOutputFormat* muxer,
         return failure;
     e->sample_fmt = SampleFormat(codec, decoder->sample_fmt);
     e->bit_rate = decoder->bit_rate;
-    e->block_align = 0;
+    e->block_align = BlockAlign(codec->id, 0);
     SetCommon(e, muxer);
     const int result = avcodec_open2(e, codec, nullptr);
     if (result < 0)

@@ -4,6 +4,7 @@
 #include "download/convert/Codec.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace convert {
 
@@ -11,6 +12,40 @@ namespace {
 
 // Frames for encoders that take any size (PCM).
 constexpr int kAnySizeFrame = 4096;
+
+// Full scale of float samples.
+constexpr float kFullScale = 1.0f;
+
+// Float sound from a damaged stream can hold NaN, infinities or values far
+// beyond full scale; LAME then fails an assertion and ends the whole
+// process. Such samples become silence or full scale. Other formats cannot
+// hold them.
+Status KeepSamplesInRange(AVFrame* frame)
+{
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    if (av_get_packed_sample_fmt(format) != AV_SAMPLE_FMT_FLT)
+        return std::nullopt;
+    const int planes = av_sample_fmt_is_planar(format) ? frame->ch_layout.nb_channels : 1;
+    const int perPlane = frame->nb_samples * (planes == 1 ? frame->ch_layout.nb_channels : 1);
+    bool writable = false;
+    for (int plane = 0; plane < planes; ++plane) {
+        for (int i = 0; i < perPlane; ++i) {
+            float sample = reinterpret_cast<const float*>(frame->extended_data[plane])[i];
+            if (std::isfinite(sample) && std::fabs(sample) <= kFullScale)
+                continue;
+            if (!writable) {
+                // The decoder's own frame may be shared: copy before changing.
+                const int result = av_frame_make_writable(frame);
+                if (result < 0)
+                    return AvFailure(QStringLiteral("encode audio"), result);
+                writable = true;
+            }
+            sample = std::isnan(sample) ? 0.0f : std::clamp(sample, -kFullScale, kFullScale);
+            reinterpret_cast<float*>(frame->extended_data[plane])[i] = sample;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -35,8 +70,6 @@ Status AudioPipe::Open()
     const int result = avcodec_parameters_from_context(m_output->codecpar, m_encoder.get());
     if (result < 0)
         return AvFailure(step, result);
-    if (m_encoder->codec_id == AV_CODEC_ID_MP3)
-        m_output->codecpar->block_align = 0;
     m_output->time_base = m_encoder->time_base;
     return m_queue.Open(m_encoder.get());
 }
@@ -84,6 +117,8 @@ Status AudioPipe::EncodeQueued(bool atEnd, OutputFile& out)
 
 Status AudioPipe::EncodeFrame(AVFrame* frame, OutputFile& out)
 {
+    if (auto failure = KeepSamplesInRange(frame))
+        return failure;
     frame->pts = m_samplesIn;
     m_samplesIn += frame->nb_samples;
     return Encode(

@@ -10,6 +10,7 @@ ConvertOutcome ConvertToAvi(const QByteArray& inputPath, const QByteArray& outpu
     convert::Converter converter(inputPath, outputPath, progress, abort);
     const convert::Status status = converter.Run();
     outcome.audioAsMp3 = converter.AudioAsMp3();
+    outcome.endedEarly = converter.EndedEarly();
     if (!status) {
         outcome.ok = true;
         return outcome;

@@ -20,10 +20,9 @@ Status Converter::Run()
 {
     if (auto failure = CheckAbort())
         return failure;
-    if (auto failure = m_input.Open(m_inputPath, m_abort))
+    if (auto failure = m_inputBytes.isNull() ? m_input.Open(m_inputPath, m_abort)
+                                             : m_input.OpenBytes(m_inputBytes, m_abort))
         return failure;
-    if (m_input.VideoIndex() < 0)
-        return Failure{QStringLiteral("analyse input"), QStringLiteral("the file has no video")};
     if (auto failure = m_output.Create(m_outputPath, m_abort))
         return failure;
     if (auto failure = AddStreams())
@@ -83,7 +82,7 @@ Status Converter::ConvertPackets()
     PacketPtr packet(av_packet_alloc());
     if (!packet)
         return AvFailure(QStringLiteral("read input"), AVERROR(ENOMEM));
-    for (;;) {
+    for (long read = 0; m_packetLimit < 0 || read < m_packetLimit; ++read) {
         if (auto failure = CheckAbort())
             return failure;
         bool end = false;
@@ -101,6 +100,7 @@ Status Converter::ConvertPackets()
         if (status)
             return status;
     }
+    return std::nullopt;
 }
 
 Status Converter::Finish()
@@ -113,6 +113,11 @@ Status Converter::Finish()
     }
     if (auto failure = CheckAbort())
         return failure;
+    // A cut stream keeps what came before the cut, if that is anything.
+    if (m_video->Pictures() == 0 && !m_input.EndedEarly().isEmpty())
+        return Failure{QStringLiteral("read input"),
+                       QStringLiteral("the stream ends before its first frame (") +
+                           m_input.EndedEarly() + QLatin1Char(')')};
     if (auto failure = m_output.Finish())
         return failure;
     Report(1000);

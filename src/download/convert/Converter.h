@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <optional>
+#include <utility>
 
 namespace convert {
 
@@ -21,8 +22,15 @@ public:
     Converter(QByteArray inputPath, QByteArray outputPath, std::atomic<int>* progress,
               const std::atomic<bool>* abort);
 
+    // Reads the input from memory instead of the input path.
+    void SetInputBytes(QByteArray bytes) { m_inputBytes = std::move(bytes); }
+    // Stops reading after this many packets, as if the input ended there.
+    void LimitPackets(long count) { m_packetLimit = count; }
+
     Status Run();
     bool AudioAsMp3() const { return m_audio && m_audio->AsMp3(); }
+    // Why the input ended before its end; empty when it was read whole.
+    const QString& EndedEarly() const { return m_input.EndedEarly(); }
 
 private:
     Status AddStreams();
@@ -34,6 +42,8 @@ private:
 
     QByteArray m_inputPath;
     QByteArray m_outputPath;
+    QByteArray m_inputBytes;
+    long m_packetLimit = -1;
     std::atomic<int>* m_progress;
     const std::atomic<bool>* m_abort;
 

@@ -31,6 +31,16 @@ struct IoContextDeleter {
 };
 using IoContextPtr = std::unique_ptr<AVIOContext, IoContextDeleter>;
 
+// An AVIOContext over our own read and seek calls, with the buffer it holds.
+struct CustomIoDeleter {
+    void operator()(AVIOContext* io) const
+    {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+using CustomIoPtr = std::unique_ptr<AVIOContext, CustomIoDeleter>;
+
 struct CodecContextDeleter {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
 };

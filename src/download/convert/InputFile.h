@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace convert {
 
@@ -14,7 +15,14 @@ namespace convert {
 // and the streams to convert picked.
 class InputFile {
 public:
+    InputFile();
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
     Status Open(const QByteArray& path, const std::atomic<bool>* abort);
+    // The same for a stream held in memory, read through custom I/O.
+    Status OpenBytes(const QByteArray& bytes, const std::atomic<bool>* abort);
 
     AVFormatContext* Context() const { return m_context.get(); }
     // The streams to convert, -1 for none. With several streams of a type the
@@ -24,15 +32,32 @@ public:
     // The input's size in bytes as the library reports it (<= 0 if unknown).
     std::int64_t Size() const { return m_size; }
 
-    // Next packet in file order; sets end instead at the end of the file. A
-    // packet cut short by the end of the file is an error: the input is
-    // truncated.
+    // Next packet in file order; sets end instead at the end of the file, and
+    // also where the stream is cut (a packet cut short by the end of the
+    // file) or cannot be read on: what came before is kept. Only an abort is
+    // an error.
     Status Read(AVPacket* packet, bool& end);
+    // Why the stream ended before its end, once Read() has said end; empty
+    // when it was read to its end.
+    const QString& EndedEarly() const { return m_endedEarly; }
 
 private:
-    Status CheckLastTag();
+    struct Memory;
 
+    Status Analyse(AVFormatContext* raw, const char* url);
+    // The input's first bytes and its size, read apart from the library to
+    // tell why it found nothing; empty for a pipe.
+    QByteArray Head() const;
+    std::int64_t HeadFileSize() const;
+    // Whether an FLV tag from the one at `from` on runs past the end of the
+    // file.
+    bool TagsCut(std::int64_t from);
+
+    // Outlives the context that reads through it.
+    std::unique_ptr<Memory> m_memory;
     InputFormatPtr m_context;
+    QString m_endedEarly;
+    QByteArray m_path;
     std::int64_t m_lastPos = -1;
     int m_video = -1;
     int m_audio = -1;

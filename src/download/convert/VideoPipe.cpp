@@ -12,6 +12,8 @@ namespace convert {
 
 namespace {
 
+constexpr int kMaxSide = 8191;
+
 // The input's base frame rate; the averaged one or 25 fps when the demuxer
 // could not tell. MPEG-4 caps the time base denominator at 65535.
 AVRational FrameRate(const AVStream* input)
@@ -57,6 +59,13 @@ Status VideoPipe::Prepare(const AVStream* input, AVStream* output, const AVOutpu
     if (decoder->width <= 0 || decoder->height <= 0)
         return Failure{QStringLiteral("open video encoder"),
                        QStringLiteral("the picture size is unknown")};
+    // MPEG-4 Part 2 writes sizes in 13 bits; a claimed size beyond that
+    // would only make the encoder allocate for nothing.
+    if (decoder->width > kMaxSide || decoder->height > kMaxSide)
+        return Failure{QStringLiteral("open video encoder"),
+                       QStringLiteral("the picture size %1 x %2 is too large")
+                           .arg(decoder->width)
+                           .arg(decoder->height)};
     const AVRational rate = FrameRate(input);
     AVCodecContext* encoder = m_encoder.get();
     encoder->codec_tag = MKTAG('X', 'V', 'I', 'D');
@@ -164,6 +173,7 @@ Status VideoPipe::EncodePicture(AVFrame* picture, OutputFile& out)
         pts = std::max(scaled - m_firstPts, m_nextPts);
     }
     m_nextPts = pts + 1;
+    ++m_pictures;
 
     AVFrame* fitted = nullptr;
     if (auto failure = Fit(picture, fitted))

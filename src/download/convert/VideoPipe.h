@@ -20,6 +20,8 @@ public:
     Status Convert(const AVPacket* packet, OutputFile& out);
     // Drains decoder and encoder: every input picture reaches the file.
     Status Flush(OutputFile& out);
+    // Pictures handed to the encoder so far.
+    std::int64_t Pictures() const { return m_pictures; }
 
 private:
     Status EncodePicture(AVFrame* picture, OutputFile& out);
@@ -39,6 +41,7 @@ private:
     SwsPtr m_scaler;
     std::int64_t m_firstPts = AV_NOPTS_VALUE;
     std::int64_t m_nextPts = 0;
+    std::int64_t m_pictures = 0;
 };
 
 } // namespace convert

@@ -132,7 +132,10 @@ TEST_P(ConvertCodecs, MakesPlayableAvi)
         EXPECT_EQ(audio.sampleRate, c.flv.sampleRate);
         EXPECT_EQ(audio.channels, c.flv.channels);
         EXPECT_EQ(audio.decodeErrors, 0);
-        EXPECT_NEAR(audio.soundSeconds, sourceAudio.soundSeconds, SoundSlack(audio.sampleRate));
+        // Every input sample reaches the file (the encoder is drained); only
+        // priming and padding may add a little.
+        EXPECT_GE(audio.soundSeconds, sourceAudio.soundSeconds);
+        EXPECT_LE(audio.soundSeconds, sourceAudio.soundSeconds + SoundSlack(audio.sampleRate));
     }
     EXPECT_EQ(FfmpegDecodeErrors(Path("out.avi")), "");
 }

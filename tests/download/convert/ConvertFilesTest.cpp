@@ -19,19 +19,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 TEST_F(ConvertTest, SecondConversionReplacesFirst)
 {
     // 8-bit paths: the job hands over UTF-8 names.
@@ -68,27 +55,10 @@ void PrintTo(const FailureCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// The FLV cut at a fraction of its length or a number of bytes before its
-// end: either way inside a packet.
-std::function<void(const QString&)> Truncated(double fraction, int bytesOff)
-{
-    return [=](const QString& path) {
-        FlvParams flv;
-        flv.seconds = 2;
-        QByteArray bytes = ReadAll(MakeFlv(path + ".whole", flv));
-        QFile::remove(path + ".whole");
-        bytes.truncate(fraction > 0 ? qsizetype(bytes.size() * fraction) : bytes.size() - bytesOff);
-        WriteFile(path, bytes);
-    };
-}
-
 const FailureCase kFailures[] = {
     {"not_a_video", [](const QString& path) { WriteFile(path, "<html>Not found</html>\n"); },
      "out.avi"},
     {"empty_file", [](const QString& path) { WriteFile(path, ""); }, "out.avi"},
-    {"truncated_in_middle", Truncated(0.6, 0), "out.avi"},
-    // The last packet is sound (the parsed MP3 stream).
-    {"truncated_at_end", Truncated(0, 10), "out.avi"},
     {"sound_only",
      [](const QString& path) {
          FlvParams flv;

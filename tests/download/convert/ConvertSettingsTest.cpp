@@ -96,6 +96,53 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"pcm_stereo", "pcm_s16le", 2, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- MP3 is written with a block alignment of 0, whatever the input's ------
+
+struct BlockAlignCase {
+    const char* name;
+    std::uint16_t inputBlockAlign;
+    std::uint32_t sampleSize;
+};
+
+void PrintTo(const BlockAlignCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ConvertMp3BlockAlign : public ConvertTest, public ::testing::WithParamInterface<BlockAlignCase> {};
+
+// An AVI with MP3 sound whose format header gives the block alignment; the
+// demuxer hands it to the decoder as it stands.
+TEST_P(ConvertMp3BlockAlign, KeepsOneMp3FramePerChunk)
+{
+    RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+               "sine=sample_rate=22050:duration=1", "-c:v", "flv", "-c:a", "libmp3lame", "-ac", "1",
+               Path("in.avi")});
+    QByteArray avi = ReadAll(Path("in.avi"));
+    // WAVEFORMATEX after "strf" and its size: tag, channels, rate, bytes per
+    // second, then nBlockAlign.
+    const qsizetype format = avi.indexOf("strf", avi.indexOf("auds"));
+    ASSERT_GT(format, 0);
+    avi[format + 8 + 12] = static_cast<char>(GetParam().inputBlockAlign & 0xff);
+    avi[format + 8 + 13] = static_cast<char>(GetParam().inputBlockAlign >> 8);
+    WriteFile(Path("in.avi"), avi);
+
+    const ConvertOutcome outcome = Convert(Path("in.avi"), Path("out.avi"));
+    ASSERT_TRUE(outcome.ok) << outcome.Message().toStdString();
+    const AviHeaders headers = ReadAviHeaders(Path("out.avi"));
+    ASSERT_TRUE(headers.valid);
+    ASSERT_EQ(headers.streams.size(), 2u);
+    EXPECT_EQ(headers.streams[1].type, "auds");
+    EXPECT_EQ(headers.streams[1].sampleSize, GetParam().sampleSize);
+    EXPECT_EQ(FfmpegDecodeErrors(Path("out.avi")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Alignments, ConvertMp3BlockAlign,
+                         ::testing::Values(BlockAlignCase{"one", 1, 0},
+                                           // Kept, it breaks the file's timing.
+                                           BlockAlignCase{"frame_of_576", 576, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- the MP3 stand-in keeps rate and channels where MP3 can ----------------
 
 struct Mp3Case {
