@@ -224,7 +224,7 @@ TEST_F(DownloaderTest, DestroyingTheJobWhileSavingLeavesNoStream)
 {
     ServeVideoPage();
     // Long enough that the conversion is still running when the job goes.
-    FlvSpec flv;
+    FlvParams flv;
     flv.width = 640;
     flv.height = 360;
     flv.seconds = 30;

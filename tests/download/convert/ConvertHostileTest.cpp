@@ -46,7 +46,7 @@ int WholeVideoTags(const QByteArray& flv, qsizetype cut)
     return count;
 }
 
-QByteArray Fixture(const QString& path, FlvSpec flv = FlvSpec{})
+QByteArray Fixture(const QString& path, FlvParams flv = FlvParams{})
 {
     flv.seconds = 2;
     const QByteArray bytes = ReadAll(MakeFlv(path, flv));
@@ -236,7 +236,7 @@ class ConvertBadStream : public ConvertTest, public ::testing::WithParamInterfac
 
 TEST_P(ConvertBadStream, EndsWithAReasonInBoundedMemory)
 {
-    FlvSpec flv;
+    FlvParams flv;
     flv.width = 300;
     flv.height = 300;
     WriteFile(Path("in.flv"), GetParam().make(Fixture(Path("whole.flv"), flv)));
