@@ -368,10 +368,10 @@ void DamagePictures(QByteArray& payload)
         payload[i] = '\x55';
 }
 
-// The video says H.264 but holds Sorenson frames.
-void MislabelAsH264(QByteArray& payload)
+// The video says Screen Video but holds Sorenson frames.
+void MislabelAsScreenVideo(QByteArray& payload)
 {
-    payload[0] = static_cast<char>((static_cast<unsigned char>(payload[0]) & 0xF0) | 7);
+    payload[0] = static_cast<char>((static_cast<unsigned char>(payload[0]) & 0xF0) | 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -380,8 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"QuietByDefault", DamagePictures, false, 0, nullptr, " @ 0x"},
         LogCase{"VerboseShowsThem", DamagePictures, true, 0, "[flv @ 0x", nullptr},
         // The last thing FFmpeg said joins the reason, without its prefix.
-        LogCase{"LastErrorJoinsTheReason", MislabelAsH264, false, 1,
-                "(FFmpeg: No start code is found.)", " @ 0x"}),
+        LogCase{"LastErrorJoinsTheReason", MislabelAsScreenVideo, false, 1,
+                "(FFmpeg: Picture size ", " @ 0x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
