@@ -39,7 +39,9 @@ int CtambleDlg::OnDownloadStatus(int status, int error)
             ShowConvertProgress();
         }
         m_log.Append(StatusText(status, error, {}));
-        if (error != 0)
+        // A failure's reason, or a note on a job that went through anyway
+        // (a stream that ended early, a page that answered an error).
+        if (error != 0 || !m_downloader.m_outcomeText.isEmpty())
             ShowOutcomeReason(error);
         m_newsPending = true;
         break;

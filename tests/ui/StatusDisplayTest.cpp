@@ -63,6 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
                    5000000000, 995, {}, {},
                    "Getting info... Done\nDownloading... 4882.8M Done\n"
                    "Saving to '/home/me/Videos/My clip.avi'... 100% Done\n"},
+        StatusCase{"ConvertedWithANote",
+                   {{1, 0}, {2, 0}, {3, 0}, {5, 0}},
+                   204800, 1000, "the stream ended early, kept what came before", {},
+                   "Getting info... Done\nDownloading... 0.2M Done\n"
+                   "Saving to '/home/me/Videos/My clip.avi'... 100% Done\n"
+                   "The stream ended early, kept what came before\n"},
         StatusCase{"Searched",
                    {{1, 0}, {4, 0}, {5, 0}},
                    0, 0, {}, {},
