@@ -115,6 +115,9 @@ CtambleDlg::CtambleDlg(QString& outputFolder, QWidget* parent)
 CtambleDlg::~CtambleDlg()
 {
     StopWorkers();
+    // The address box gives up the focus as it is destroyed, after the
+    // dialog's own part is gone: it must not reach OnUrlFocus then.
+    m_editUrl.removeEventFilter(this);
 }
 
 void CtambleDlg::OnCreate()
