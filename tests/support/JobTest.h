@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/Downloader.h"
+#include "support/JobSite.h"
 #include "support/SiteServer.h"
 #include "support/StatusRecorder.h"
 #include "support/TempDirEnvironment.h"
@@ -16,7 +17,7 @@
 
 // A whole job against the loopback server, with its own temp and output
 // folders, a recorder in the window's place and a recorded browser.
-class JobTest : public ::testing::Test {
+class JobTest : public ::testing::Test, protected JobSite {
 protected:
     using Messages = std::vector<StatusRecorder::Message>;
 
@@ -41,15 +42,6 @@ protected:
                         recorder.Messages().end());
     }
 
-    QStringList TempFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden); }
-    QStringList OutputFiles() const { return QDir(output.path()).entryList(QDir::Files | QDir::Hidden); }
-
-    QTemporaryDir temp;
-    QTemporaryDir output;
-    QTemporaryDir fixtures;
-    TempDirEnvironment tmpdir{temp.path()};
-    SiteServer server;
-    ProxyEnvironment proxy{server.ProxyUrl()};
     StatusRecorder recorder;
     QMutex openedMutex;
     QStringList opened;

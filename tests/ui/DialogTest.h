@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/JobSite.h"
 #include "support/SiteServer.h"
 #include "support/TempDirEnvironment.h"
 #include "ui/TambleDlg.h"
@@ -16,7 +17,7 @@
 
 // The main window over the loopback site server, with its own temp and
 // output folders and a recorded browser.
-class DialogTest : public ::testing::Test {
+class DialogTest : public ::testing::Test, protected JobSite {
 protected:
     static inline const QString kBanner = QStringLiteral("Tamble Downloader\nVersion 1.0\n");
 
@@ -58,15 +59,6 @@ protected:
         return QTest::qWaitFor([this] { return dlg->m_btnDownload.isEnabled(); }, 60000);
     }
 
-    QStringList TempFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden); }
-    QStringList OutputFiles() const { return QDir(output.path()).entryList(QDir::Files | QDir::Hidden); }
-
-    QTemporaryDir temp;
-    QTemporaryDir output;
-    QTemporaryDir fixtures;
-    TempDirEnvironment tmpdir{temp.path()};
-    SiteServer server;
-    ProxyEnvironment proxy{server.ProxyUrl()};
     QString folder = output.path();
     QStringList opened;
     std::unique_ptr<CtambleDlg> dlg;
