@@ -47,11 +47,16 @@ LoadedConverter Load()
     return {entry, {}};
 }
 
+std::once_flag g_loadStarted;
+std::atomic<bool> g_loadStartedFlag{false};
+
 std::shared_future<LoadedConverter>& Loading()
 {
-    static std::once_flag once;
     static std::shared_future<LoadedConverter> loading;
-    std::call_once(once, [] { loading = std::async(std::launch::async, Load).share(); });
+    std::call_once(g_loadStarted, [] {
+        loading = std::async(std::launch::async, Load).share();
+        g_loadStartedFlag.store(true, std::memory_order_release);
+    });
     return loading;
 }
 
@@ -67,6 +72,12 @@ void SetConverterLogVerbose(bool verbose)
 void PreloadConverter()
 {
     Loading();
+}
+
+void WaitForConverterLoad()
+{
+    if (g_loadStartedFlag.load(std::memory_order_acquire))
+        Loading().wait();
 }
 
 ConvertOutcome ConvertToAviInModule(const QByteArray& inputPath, const QByteArray& outputPath,

@@ -9,6 +9,11 @@
 // Starts loading the converter module if nothing has started it yet.
 void PreloadConverter();
 
+// Returns once a load that has started has finished. A process must not
+// begin to exit while the module loads: its libraries would initialise
+// while exit tears the process down.
+void WaitForConverterLoad();
+
 // ConvertToAvi through the module; a module that cannot be loaded gives a
 // failed outcome.
 ConvertOutcome ConvertToAviInModule(const QByteArray& inputPath, const QByteArray& outputPath,

@@ -42,6 +42,9 @@ CDownloader::~CDownloader()
 {
     Abort();
     Wait();
+    // The job may have started the converter loading; the program may be
+    // about to exit.
+    WaitForConverterLoad();
 }
 
 void CDownloader::Start(const QString& url, const QString& folder)

@@ -122,7 +122,7 @@ TEST_F(TambleGetTest, FailuresExit1WithTheReason)
     server.Serve(kPage, YouTubePage("Short", "abcdefgh123", "tok", "key"));
     server.Serve(kStream, "tiny", "video/x-flv");
     Result result = Run({QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
     EXPECT_EQ(result.out, QStringLiteral("Started...\nGetting info... Done\nDownloading... 0.0M Error!\n"));
     EXPECT_FALSE(result.err.isEmpty());
     EXPECT_TRUE(TempFiles().isEmpty());
