@@ -2,6 +2,7 @@
 
 #include "platform/OutputFolderSetting.h"
 #include "ui/TambleDlg.h"
+#include "ui/skin/GifResource.h"
 #include "ui/skin/ResourceIds.h"
 
 #include <QIcon>
@@ -10,7 +11,7 @@ CtambleApp::CtambleApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     // The application name stays the executable's base name: it names the settings.
     setOrganizationName(QStringLiteral("tamble"));
-    const QIcon icon(IconResourcePath(IDI_MAIN));
+    const QIcon icon = LoadIconResource(IDI_MAIN);
     if (!icon.isNull())
         setWindowIcon(icon);
 }

@@ -1,5 +1,6 @@
 #include "ui/FolderImages.h"
 
+#include "ui/skin/GifResource.h"
 #include "ui/skin/ResourceIds.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ QList<QPixmap> StandardImages()
 
 QList<QPixmap> LoadFolderImages()
 {
-    const QPixmap strip(BitmapResourcePath(IDB_FOLDER_IMAGES));
+    const QPixmap strip = QPixmap::fromImage(ReadPicture(BitmapResourcePath(IDB_FOLDER_IMAGES)));
     if (strip.width() >= FOLDER_IMAGE_COUNT * STRIP_IMAGE_WIDTH)
         return CutStrip(strip);
     return StandardImages();

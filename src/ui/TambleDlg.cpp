@@ -94,7 +94,7 @@ QString DroppedLink(const QMimeData& data)
 
 CtambleDlg::CtambleDlg(QString& outputFolder, QWidget* parent)
     : QDialog(parent),
-      m_hIcon(IconResourcePath(IDI_MAIN)),
+      m_hIcon(LoadIconResource(IDI_MAIN)),
       m_btnWebsite(this),
       m_btnClose(this),
       m_btnFolder(this),

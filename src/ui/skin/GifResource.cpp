@@ -2,6 +2,7 @@
 
 #include "ui/skin/ResourceIds.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
@@ -32,14 +33,39 @@ QPixmap Render(const QImage& picture, const QSize& size)
     return QPixmap::fromImage(canvas);
 }
 
+// Naming the format spares Qt from loading every image plugin to ask each
+// whether it knows the bytes, which costs the window's start-up.
+QByteArray FormatOf(const QByteArray& head)
+{
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return "gif";
+    if (head.startsWith("BM"))
+        return "bmp";
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    return {};
+}
+
 } // namespace
+
+QImage ReadPicture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray format = FormatOf(file.peek(8));
+    QImageReader reader(&file, format);
+    if (format.isEmpty())
+        reader.setDecideFormatFromContent(true);
+    else
+        reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
 
 QPixmap LoadPicture(const QString& path, int* width, int* height)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    const QImage picture = reader.read();
+    const QImage picture = ReadPicture(path);
     if (picture.isNull())
         return {};
 
@@ -55,4 +81,10 @@ QPixmap LoadPicture(const QString& path, int* width, int* height)
 QPixmap LoadGifResource(int id, int* width, int* height)
 {
     return LoadPicture(GifResourcePath(id), width, height);
+}
+
+QIcon LoadIconResource(int id)
+{
+    const QImage picture = ReadPicture(IconResourcePath(id));
+    return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
 }

@@ -1,5 +1,6 @@
 #include "ui/skin/ImageButton.h"
 
+#include "ui/skin/GifResource.h"
 #include "ui/skin/ResourceIds.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ void CImageButton::SetStateColor(int index, const QColor& color)
 void CImageButton::SetHoverCursor(int cursorId)
 {
     m_hCursor.reset();
-    const QPixmap picture(CursorResourcePath(cursorId));
+    const QPixmap picture = QPixmap::fromImage(ReadPicture(CursorResourcePath(cursorId)));
     if (picture.isNull()) {
         unsetCursor();
         return;

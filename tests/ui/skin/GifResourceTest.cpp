@@ -110,6 +110,41 @@ TEST(GifResourceSizeTest, FailureLeavesTheSizesAlone)
     EXPECT_EQ(QSize(width, height), QSize(7, 9));
 }
 
+// The format is told by the bytes whatever the name says, and a format this
+// program does not name itself is still left to Qt to recognise.
+TEST(ReadPictureTest, FormatComesFromTheBytesNotTheName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(QColor(10, 120, 200));
+    picture.setPixelColor(2, 1, QColor(250, 250, 0));
+    const struct {
+        const char* written;
+        const char* name;
+    } cases[] = {
+        {"BMP", "bitmap.gif"},
+        {"PNG", "portable.jpg"},
+        {"PPM", "pixmap.png"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(picture.save(path, c.written)) << c.written;
+        const QImage read = ReadPicture(path);
+        ASSERT_EQ(read.size(), QSize(3, 2)) << c.written;
+        EXPECT_EQ(read.pixelColor(0, 0), QColor(10, 120, 200)) << c.written;
+        EXPECT_EQ(read.pixelColor(2, 1), QColor(250, 250, 0)) << c.written;
+    }
+
+    // A signature in front of bytes that are no picture is still a failure.
+    QFile fake(dir.filePath(QStringLiteral("fake")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("GIF89a and then nothing that decodes");
+    fake.close();
+    EXPECT_TRUE(ReadPicture(fake.fileName()).isNull());
+    EXPECT_TRUE(ReadPicture(dir.filePath(QStringLiteral("missing"))).isNull());
+}
+
 // Transparent pixels come out in the window colour, not in whatever the
 // pixmap is drawn over later.
 TEST(GifResourceSizeTest, TransparentPixelsShowTheWindowColour)
@@ -133,7 +168,7 @@ TEST(GifResourceSizeTest, TransparentPixelsShowTheWindowColour)
 // The cursor, icon and tree strip that other windows load by path.
 TEST(SkinResourceTest, CursorIconAndStripHaveTheirSizes)
 {
-    const QImage cursor(CursorResourcePath(IDC_LINK_CURSOR));
+    const QImage cursor = ReadPicture(CursorResourcePath(IDC_LINK_CURSOR));
     ASSERT_EQ(cursor.size(), QSize(32, 32));
     QSet<QRgb> cursorColours;
     for (int y = 0; y < 32; ++y)
@@ -145,9 +180,9 @@ TEST(SkinResourceTest, CursorIconAndStripHaveTheirSizes)
     EXPECT_EQ(cursor.pixelColor(5, 2), QColor(Qt::white));
     EXPECT_EQ(cursor.pixelColor(5, 1), QColor(Qt::black));
 
-    EXPECT_FALSE(QImage(IconResourcePath(IDI_MAIN)).isNull());
+    EXPECT_FALSE(LoadIconResource(IDI_MAIN).isNull());
 
-    const QImage strip(BitmapResourcePath(IDB_FOLDER_IMAGES));
+    const QImage strip = ReadPicture(BitmapResourcePath(IDB_FOLDER_IMAGES));
     ASSERT_EQ(strip.size(), QSize(15 * 17, 16));
     EXPECT_LE(strip.colorCount(), 16);
     // Every image has something drawn, on the white mask.
