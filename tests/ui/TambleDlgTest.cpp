@@ -65,13 +65,15 @@ TEST_F(DialogTest, TabOrder)
     }
 }
 
-// Background and log pixels, the log's rings, with no pictures installed.
+// The background picture unscaled, the log's rings and its face.
 TEST_F(DialogTest, PaintsBackgroundAndLogFrame)
 {
     ShowDialog();
     const QImage image = dlg->grab().toImage();
-    if (dlg->m_imgBackground.isNull())
-        EXPECT_EQ(image.pixelColor(300, 5), QColor(0, 0, 0));
+    ASSERT_FALSE(dlg->m_imgBackground.isNull());
+    const QImage background = dlg->m_imgBackground.toImage();
+    for (const QPoint at : {QPoint(0, 0), QPoint(300, 5), QPoint(20, 200), QPoint(600, 375)})
+        EXPECT_EQ(image.pixelColor(at), background.pixelColor(at)) << at.x() << "," << at.y();
     // From the outside in: (63,63,63), white, (127,127,127), then the log's face.
     EXPECT_EQ(image.pixelColor(82, 80), QColor(63, 63, 63));
     EXPECT_EQ(image.pixelColor(83, 80), QColor(255, 255, 255));
