@@ -80,6 +80,18 @@ protected:
         }
     }
 
+    // Closed while its job runs, the window goes at once and the job leaves
+    // neither a stream nor an AVI behind.
+    void CloseMidJobAndExpectNothingLeft(int round)
+    {
+        CloseWindow(round);
+        EXPECT_FALSE(dlg->isVisible()) << round;
+        EXPECT_EQ(dlg->m_downloader.m_status.load(), STATUS_IDLE) << round;
+        EXPECT_TRUE(TempFiles().isEmpty()) << round;
+        EXPECT_TRUE(OutputFiles().isEmpty()) << round;
+        QCoreApplication::processEvents();
+    }
+
     void GiveNews()
     {
         dlg->m_version.m_fields.Parse(
@@ -177,12 +189,7 @@ TEST_F(JobWindowTest, ClosingMidDownloadLeavesNothing)
                 return dlg->m_downloader.m_downloaded.load() >= 24 && TempFiles().size() == 1;
             },
             30000));
-        CloseWindow(round);
-        EXPECT_FALSE(dlg->isVisible()) << round;
-        EXPECT_EQ(dlg->m_downloader.m_status.load(), STATUS_IDLE) << round;
-        EXPECT_TRUE(TempFiles().isEmpty()) << round;
-        EXPECT_TRUE(OutputFiles().isEmpty()) << round;
-        QCoreApplication::processEvents();
+        CloseMidJobAndExpectNothingLeft(round);
     }
 }
 
@@ -194,12 +201,7 @@ TEST_F(JobWindowTest, ClosingMidConversionLeavesNothing)
         ShowDialog();
         TypeAndDownload(QString::fromLatin1(kWatch));
         ASSERT_TRUE(QTest::qWaitFor([this] { return Entry().contains("Saving to"); }, 30000));
-        CloseWindow(round);
-        EXPECT_FALSE(dlg->isVisible()) << round;
-        EXPECT_EQ(dlg->m_downloader.m_status.load(), STATUS_IDLE) << round;
-        EXPECT_TRUE(TempFiles().isEmpty()) << round;
-        EXPECT_TRUE(OutputFiles().isEmpty()) << round;
-        QCoreApplication::processEvents();
+        CloseMidJobAndExpectNothingLeft(round);
     }
 }
 
