@@ -2,18 +2,12 @@
 
 #include "platform/OutputFolderSetting.h"
 #include "ui/TambleDlg.h"
-#include "ui/skin/GifResource.h"
-#include "ui/skin/ResourceIds.h"
-
-#include <QIcon>
 
 CtambleApp::CtambleApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     // The application name stays the executable's base name: it names the settings.
     setOrganizationName(QStringLiteral("tamble"));
-    const QIcon icon = LoadIconResource(IDI_MAIN);
-    if (!icon.isNull())
-        setWindowIcon(icon);
+    // The window icon is the main window's own; the chooser inherits it.
 }
 
 void CtambleApp::InitInstance()
