@@ -47,17 +47,16 @@ LoadedConverter Load()
     return {entry, {}};
 }
 
-std::once_flag g_loadStarted;
-std::atomic<bool> g_loadStartedFlag{false};
+std::mutex g_loadingMutex;
+// Valid once a load has started; never reset, as the module stays loaded.
+std::shared_future<LoadedConverter> g_loading;
 
-std::shared_future<LoadedConverter>& Loading()
+std::shared_future<LoadedConverter> Loading()
 {
-    static std::shared_future<LoadedConverter> loading;
-    std::call_once(g_loadStarted, [] {
-        loading = std::async(std::launch::async, Load).share();
-        g_loadStartedFlag.store(true, std::memory_order_release);
-    });
-    return loading;
+    const std::lock_guard lock(g_loadingMutex);
+    if (!g_loading.valid())
+        g_loading = std::async(std::launch::async, Load).share();
+    return g_loading;
 }
 
 }  // namespace
@@ -76,8 +75,13 @@ void PreloadConverter()
 
 void WaitForConverterLoad()
 {
-    if (g_loadStartedFlag.load(std::memory_order_acquire))
-        Loading().wait();
+    std::shared_future<LoadedConverter> loading;
+    {
+        const std::lock_guard lock(g_loadingMutex);
+        loading = g_loading;
+    }
+    if (loading.valid())
+        loading.wait();
 }
 
 ConvertOutcome ConvertToAviInModule(const QByteArray& inputPath, const QByteArray& outputPath,
