@@ -5,6 +5,19 @@
 
 #include <atomic>
 
+// Where the input came from. The sites' Flash streams keep their own sound
+// codec; anything else gets sound that MPEG-4 players read (MP3 or AC-3).
+enum class InputOrigin { SiteStream, Other };
+
+// What the AVI must suit: standalone MPEG-4 players (their size, rate and
+// buffer limits), or a computer (the input's size and rate kept).
+enum class ConvertProfile { Player, Original };
+
+struct ConvertOptions {
+    InputOrigin origin = InputOrigin::SiteStream;
+    ConvertProfile profile = ConvertProfile::Player;
+};
+
 // How a conversion ended.
 struct ConvertOutcome {
     bool ok = false;
@@ -36,4 +49,5 @@ struct ConvertOutcome {
 // file at outputPath and keeps an earlier file of that name.
 ConvertOutcome ConvertToAvi(const QByteArray& inputPath, const QByteArray& outputPath,
                             std::atomic<int>* progress,
-                            const std::atomic<bool>* abort = nullptr);
+                            const std::atomic<bool>* abort = nullptr,
+                            const ConvertOptions& options = {});

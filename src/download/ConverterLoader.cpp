@@ -85,7 +85,8 @@ void WaitForConverterLoad()
 }
 
 ConvertOutcome ConvertToAviInModule(const QByteArray& inputPath, const QByteArray& outputPath,
-                                    std::atomic<int>* progress, const std::atomic<bool>* abort)
+                                    std::atomic<int>* progress, const std::atomic<bool>* abort,
+                                    const ConvertOptions& options)
 {
     const LoadedConverter& converter = Loading().get();
     if (!converter.entry) {
@@ -95,6 +96,6 @@ ConvertOutcome ConvertToAviInModule(const QByteArray& inputPath, const QByteArra
         return outcome;
     }
     ConvertOutcome outcome;
-    converter.entry(inputPath, outputPath, progress, abort, outcome);
+    converter.entry(inputPath, outputPath, progress, abort, options, outcome);
     return outcome;
 }

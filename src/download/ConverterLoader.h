@@ -17,7 +17,8 @@ void WaitForConverterLoad();
 // ConvertToAvi through the module; a module that cannot be loaded gives a
 // failed outcome.
 ConvertOutcome ConvertToAviInModule(const QByteArray& inputPath, const QByteArray& outputPath,
-                                    std::atomic<int>* progress, const std::atomic<bool>* abort);
+                                    std::atomic<int>* progress, const std::atomic<bool>* abort,
+                                    const ConvertOptions& options = {});
 
 // verbose: FFmpeg's own log lines reach stderr (they never do otherwise).
 // Takes effect when the module loads, or at once if it has loaded.

@@ -5,7 +5,7 @@
 // The one function the converter module exports.
 using ConvertEntry = void (*)(const QByteArray& inputPath, const QByteArray& outputPath,
                               std::atomic<int>* progress, const std::atomic<bool>* abort,
-                              ConvertOutcome& outcome);
+                              const ConvertOptions& options, ConvertOutcome& outcome);
 inline constexpr char kConvertEntryName[] = "tamble_convert_to_avi";
 
 // Where FFmpeg's own log lines go: nowhere (the default) or, verbose, to

@@ -4,10 +4,12 @@
 #include "download/convert/Interrupt.h"
 
 ConvertOutcome ConvertToAvi(const QByteArray& inputPath, const QByteArray& outputPath,
-                            std::atomic<int>* progress, const std::atomic<bool>* abort)
+                            std::atomic<int>* progress, const std::atomic<bool>* abort,
+                            const ConvertOptions& options)
 {
     ConvertOutcome outcome;
     convert::Converter converter(inputPath, outputPath, progress, abort);
+    converter.SetOptions(options);
     const convert::Status status = converter.Run();
     outcome.audioAsMp3 = converter.AudioAsMp3();
     outcome.endedEarly = converter.EndedEarly();

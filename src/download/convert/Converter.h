@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/ConvertToAvi.h"
 #include "download/convert/AudioPipe.h"
 #include "download/convert/InputFile.h"
 #include "download/convert/OutputFile.h"
@@ -24,6 +25,7 @@ public:
 
     // Reads the input from memory instead of the input path.
     void SetInputBytes(QByteArray bytes) { m_inputBytes = std::move(bytes); }
+    void SetOptions(const ConvertOptions& options) { m_options = options; }
     // Stops reading after this many packets, as if the input ended there.
     void LimitPackets(long count) { m_packetLimit = count; }
 
@@ -44,6 +46,7 @@ private:
     QByteArray m_outputPath;
     QByteArray m_inputBytes;
     long m_packetLimit = -1;
+    ConvertOptions m_options;
     std::atomic<int>* m_progress;
     const std::atomic<bool>* m_abort;
 

@@ -12,10 +12,10 @@ const bool g_logInstalled = (ffmpeg_log::Install(), true);
 
 extern "C" __attribute__((visibility("default"))) void tamble_convert_to_avi(
     const QByteArray& inputPath, const QByteArray& outputPath, std::atomic<int>* progress,
-    const std::atomic<bool>* abort, ConvertOutcome& outcome)
+    const std::atomic<bool>* abort, const ConvertOptions& options, ConvertOutcome& outcome)
 {
     ffmpeg_log::ClearLastError();
-    outcome = ConvertToAvi(inputPath, outputPath, progress, abort);
+    outcome = ConvertToAvi(inputPath, outputPath, progress, abort, options);
     // FFmpeg's own last word often says more than the step's error code.
     const QString said = ffmpeg_log::LastError();
     if (!outcome.ok && !outcome.aborted && !said.isEmpty() && !outcome.reason.contains(said))
