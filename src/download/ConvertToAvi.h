@@ -33,6 +33,9 @@ struct ConvertOutcome {
     QString endedEarly;
     // The abort flag stopped the conversion.
     bool aborted = false;
+    // The input is no media file at all (a text file, an HTML page): there
+    // is nothing worth keeping of it.
+    bool notMedia = false;
 
     // One line for the user: "converted" (with ", sound re-encoded as MP3"
     // when audioAsMp3 and a note when the stream ended early), or
