@@ -10,15 +10,25 @@ CtambleApp::CtambleApp(int& argc, char** argv) : QApplication(argc, argv)
     // The window icon is the main window's own; the chooser inherits it.
 }
 
-void CtambleApp::InitInstance()
+const QString& CtambleApp::LoadOutputFolder()
 {
     m_outputFolder = ReadOutputFolder(applicationName());
-    CtambleDlg dialog(m_outputFolder);
-    dialog.exec();
+    return m_outputFolder;
 }
 
-int CtambleApp::ExitInstance()
+void CtambleApp::Attach(CtambleDlg& window)
+{
+    connect(&window, &CtambleDlg::outputFolderChosen, this, [this](const QString& folder) {
+        m_outputFolder = folder;
+        StoreOutputFolder();
+    });
+    connect(&window, &QDialog::finished, this, [this] {
+        StoreOutputFolder();
+        quit();
+    });
+}
+
+void CtambleApp::StoreOutputFolder()
 {
     WriteOutputFolder(applicationName(), m_outputFolder);
-    return 0;
 }

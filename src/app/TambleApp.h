@@ -3,17 +3,25 @@
 #include <QApplication>
 #include <QString>
 
-// The window program: reads the output folder, runs the main window until it
-// closes, and stores the folder again however it closed.
+class CtambleDlg;
+
+// The window program: reads the output folder at start and stores it
+// whenever the user chooses another and again when the main window closes;
+// the program ends with its main window.
 class CtambleApp : public QApplication {
 public:
     CtambleApp(int& argc, char** argv);
 
-    // Reads the stored output folder and runs the main window modally.
-    void InitInstance();
-    // Stores the output folder; returns the process's exit code.
-    int ExitInstance();
+    // Reads the stored output folder (the documents folder at first) and
+    // returns it.
+    const QString& LoadOutputFolder();
+    // The output folder as the program holds it now.
+    const QString& OutputFolder() const { return m_outputFolder; }
+    // Makes `window` the program's main window.
+    void Attach(CtambleDlg& window);
 
-    // The single source of the output folder while the program runs.
+private:
+    void StoreOutputFolder();
+
     QString m_outputFolder;
 };

@@ -1,87 +1,18 @@
 #include "cli/ConsoleStatus.h"
 
-#include "download/Downloader.h"
-#include "download/StatusText.h"
+#include "download/JobPresenter.h"
 
-#include <QCoreApplication>
-#include <QTimerEvent>
-
-ConsoleStatus::ConsoleStatus(const CDownloader& job, std::FILE* out, bool live)
-    : m_job(job), m_out(out), m_live(live)
+ConsoleStatus::ConsoleStatus(JobPresenter& presenter, std::FILE* out, bool live)
+    : m_out(out), m_live(live)
 {
-}
-
-bool ConsoleStatus::event(QEvent* event)
-{
-    if (event->type() == WM_DOWNLOAD_STATUS) {
-        const auto* status = static_cast<DownloadStatusEvent*>(event);
-        OnDownloadStatus(status->wParam(), status->lParam());
-        return true;
-    }
-    return QObject::event(event);
-}
-
-void ConsoleStatus::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != m_timer)
-        return;
-    const int status = m_job.m_status.load(std::memory_order_relaxed);
-    if (status == STATUS_DOWNLOADING)
-        ShowLiveDownload();
-    else if (status == STATUS_CONVERTING)
-        ShowFigure(ConvertFigure(m_job.m_progress.load(std::memory_order_relaxed)));
-}
-
-void ConsoleStatus::OnDownloadStatus(int status, int error)
-{
-    switch (status) {
-    case STATUS_IDLE:
-        StopTimer();
-        QCoreApplication::quit();
-        return;
-    case STATUS_DOWNLOADING:
-        Write(StatusText(status, error, {}));
-        m_downloadShown = true;
-        StartTimer();
-        m_rate = RateMeter();
-        m_clock.start();
-        if (m_live)
-            ShowLiveDownload();
-        return;
-    case STATUS_CONVERTING:
-        StopTimer();
-        if (m_downloadShown) {
-            m_downloadShown = false;
-            ShowFigure(DownloadFigure(m_job.m_downloaded.load()));
-        }
-        // The job does not touch m_folder again once it posted this status.
-        Write(StatusText(status, error, m_job.m_folder));
-        m_convertShown = true;
-        StartTimer();
-        if (m_live)
-            ShowFigure(ConvertFigure(0));
-        return;
-    case STATUS_SEARCHING:
-        m_searched = true;
-        Write(StatusText(status, error, {}));
-        return;
-    case STATUS_DONE:
-        StopTimer();
-        if (m_downloadShown) {
-            m_downloadShown = false;
-            ShowFigure(DownloadFigure(m_job.m_downloaded.load()));
-        }
-        if (m_convertShown) {
-            m_convertShown = false;
-            ShowFigure(ConvertFigure(m_job.m_progress.load()));
-        }
-        m_error = error;
-        Write(StatusText(status, error, {}));
-        return;
-    default:
-        Write(StatusText(status, error, {}));
-        return;
-    }
+    connect(&presenter, &JobPresenter::textAppended, this, [this](const QString& text) {
+        Write(text);
+        m_figureLength = 0;
+    });
+    connect(&presenter, &JobPresenter::figureChanged, this, &ConsoleStatus::ShowFigure);
+    if (live)
+        presenter.SetDownloadSuffix(
+            [this](quint64 bytes, qint64 elapsedMs) { return RateSuffix(bytes, elapsedMs); });
 }
 
 void ConsoleStatus::ShowFigure(const QString& figure)
@@ -101,26 +32,14 @@ void ConsoleStatus::ShowFigure(const QString& figure)
     m_figureLength = figure.size();
 }
 
-void ConsoleStatus::ShowLiveDownload()
+QString ConsoleStatus::RateSuffix(quint64 bytes, qint64 elapsedMs)
 {
-    const quint64 downloaded = m_job.m_downloaded.load(std::memory_order_relaxed);
-    m_rate.Add(m_clock.elapsed(), downloaded);
-    ShowFigure(DownloadFigure(downloaded) + QLatin1Char(' ') + RateFigure(m_rate.BytesPerSecond()));
-}
-
-void ConsoleStatus::StartTimer()
-{
-    m_figureLength = 0;
-    if (m_live)
-        m_timer = startTimer(100);
-}
-
-void ConsoleStatus::StopTimer()
-{
-    if (m_timer != 0) {
-        killTimer(m_timer);
-        m_timer = 0;
-    }
+    // A clock that went back is a new download.
+    if (elapsedMs < m_lastElapsedMs)
+        m_rate = RateMeter();
+    m_lastElapsedMs = elapsedMs;
+    m_rate.Add(elapsedMs, bytes);
+    return QLatin1Char(' ') + RateFigure(m_rate.BytesPerSecond());
 }
 
 void ConsoleStatus::Write(const QString& text)

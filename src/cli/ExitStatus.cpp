@@ -2,9 +2,9 @@
 
 #include "download/JobStatus.h"
 
-int ExitStatusFor(int signal, bool searched, int jobError)
+int ExitStatusFor(int signal, bool searched, JobError jobError)
 {
-    if (!searched && jobError == JOB_ERROR_NONE)
+    if (!searched && jobError == JobError::None)
         return EXIT_SAVED;
     if (signal != 0)
         return 128 + signal;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/JobStatus.h"
+
 // Exit statuses of tamble-get.
 enum ExitStatus : int {
     EXIT_SAVED = 0,
@@ -11,4 +13,4 @@ enum ExitStatus : int {
 // How a run ends: signal is the first signal that asked it to stop (0 for
 // none). A saved file stays saved whenever the signal came; otherwise a
 // signal gives 128 + its number (130 for SIGINT, 143 for SIGTERM).
-int ExitStatusFor(int signal, bool searched, int jobError);
+int ExitStatusFor(int signal, bool searched, JobError jobError);

@@ -7,6 +7,7 @@
 #include "cli/StopSignals.h"
 #include "download/ConverterLoader.h"
 #include "download/Downloader.h"
+#include "download/JobPresenter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,8 +78,12 @@ int main(int argc, char* argv[])
     QString searchUrl;
     // Called on the job's thread; read here only after the job has ended.
     job.SetOpenUrl([&searchUrl](const QString& url) { searchUrl = url; });
-    ConsoleStatus status(job, stdout, isatty(STDOUT_FILENO) == 1);
-    job.m_hwnd = &status;
+    const bool live = isatty(STDOUT_FILENO) == 1;
+    JobPresenter presenter({}, live ? JobPresenter::Refresh::AtOnceAndOnTimer : JobPresenter::Refresh::FinalOnly);
+    presenter.Follow(job);
+    ConsoleStatus console(presenter, stdout, live);
+    // The reason and the kept stream go to stderr below, after the entry.
+    QObject::connect(&presenter, &JobPresenter::finished, &app, &QCoreApplication::quit);
 
     SetStopTarget(&job);
     InstallStopSignals();
@@ -94,25 +99,16 @@ int main(int argc, char* argv[])
     SetStopTarget(nullptr);
 
     const int signal = StopSignal();
-    const int exitStatus = ExitStatusFor(signal, status.Searched(), status.Error());
-    if (exitStatus == EXIT_SAVED) {
-        if (!job.m_outcomeText.isEmpty())
-            PrintError(job.m_outcomeText);
-        return exitStatus;
-    }
-    if (signal != 0) {
+    const JobOutcome& outcome = job.Outcome();
+    const QStringList remarks = JobPresenter::RemarkLines(outcome);
+    const int exitStatus = ExitStatusFor(signal, outcome.Searched(), outcome.error);
+    if (signal != 0 && exitStatus != EXIT_SAVED) {
         PrintError(signal == SIGTERM ? QStringLiteral("terminated") : QStringLiteral("interrupted"));
         return exitStatus;
     }
-    if (status.Searched()) {
-        if (!job.m_outcomeText.isEmpty())
-            PrintError(job.m_outcomeText);
+    for (const QString& line : remarks)
+        PrintError(line);
+    if (outcome.Searched())
         std::printf("%s\n", searchUrl.toLocal8Bit().constData());
-        return exitStatus;
-    }
-    if (!job.m_outcomeText.isEmpty())
-        PrintError(job.m_outcomeText);
-    if (status.Error() == JOB_ERROR_CONVERT && !job.m_tempPath.isEmpty())
-        PrintError(QStringLiteral("the downloaded stream is kept at '%1'").arg(job.m_tempPath));
     return exitStatus;
 }

@@ -5,7 +5,6 @@
 #include "platform/Errors.h"
 #include "sites/SiteHosts.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
 
@@ -70,8 +69,38 @@ QString CDownloader::SearchUrl(const QString& typed)
 
 void CDownloader::Post(int status, int error)
 {
-    if (QObject* target = m_hwnd.load())
-        QCoreApplication::postEvent(target, new DownloadStatusEvent(status, error));
+    if (status != STATUS_DONE && status != STATUS_IDLE)
+        m_reached = status;
+    switch (status) {
+    case STATUS_GETTING_INFO:
+    case STATUS_DOWNLOADING:
+    case STATUS_SEARCHING:
+        emit stageChanged(static_cast<JobStage>(status), {});
+        break;
+    case STATUS_CONVERTING:
+        emit stageChanged(JobStage::Converting, m_folder);
+        break;
+    case STATUS_DONE:
+        m_outcome = MakeOutcome(error);
+        emit finished(m_outcome);
+        break;
+    default:
+        break;
+    }
+}
+
+JobOutcome CDownloader::MakeOutcome(int error) const
+{
+    JobOutcome outcome;
+    outcome.error = static_cast<JobError>(error);
+    (outcome.Failed() ? outcome.reason : outcome.note) = m_outcomeText;
+    if (outcome.error == JobError::Convert)
+        outcome.keptStream = m_tempPath;
+    outcome.outputPath = m_folder;
+    outcome.bytes = m_downloaded.load();
+    outcome.permille = m_progress.load();
+    outcome.reached = static_cast<JobStage>(m_reached);
+    return outcome;
 }
 
 void CDownloader::SetStatus(int status)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/JobOutcome.h"
 #include "download/JobStatus.h"
 #include "platform/HttpSession.h"
 #include "platform/OpenUrl.h"
@@ -14,8 +15,10 @@
 
 // One download job at a time: recognise the site, fetch the page, download
 // the stream into a temp file, convert it into an AVI file. Runs on a worker
-// thread and reports through WM_DOWNLOAD_STATUS events posted to m_hwnd.
-class CDownloader : public HttpSession {
+// thread; its stage changes and its outcome reach the receivers' threads as
+// queued signals.
+class CDownloader : public QObject, public HttpSession {
+    Q_OBJECT
 public:
     static constexpr int kBufferSize = 1048576;
     static constexpr int kStreamChunk = 28672;
@@ -42,29 +45,26 @@ public:
     // The search address for a typed text.
     static QString SearchUrl(const QString& typed);
 
-    // Read by the window between messages (relaxed atomics).
-    std::atomic<int> m_status{STATUS_IDLE};
-    std::atomic<int> m_error{JOB_ERROR_NONE};
+    // The live figures, for a timer on any thread (relaxed atomics; a stale
+    // value only shows an older figure).
+    JobStage Stage() const { return static_cast<JobStage>(m_status.load(std::memory_order_relaxed)); }
+    quint64 Downloaded() const { return m_downloaded.load(std::memory_order_relaxed); }
+    int Progress() const { return m_progress.load(std::memory_order_relaxed); }
+    JobFigures Figures() const { return {Stage(), Downloaded(), Progress()}; }
+    // The last job's outcome; read it after Wait() or once finished() arrived.
+    const JobOutcome& Outcome() const { return m_outcome; }
+
+    // What the site extractors read and fill.
     bool m_found = false;
     std::unique_ptr<char[]> m_buffer;
     QString m_page;
     QString m_url;
-    // The output folder; the full output path from STATUS_CONVERTING on.
-    QString m_folder;
     QString m_fileName;
     QString m_allowedChars;
-    QString m_tempPath;
-    std::atomic<quint64> m_downloaded{0};
-    std::atomic<int> m_progress{0};
-    std::unique_ptr<TempFile> m_tempFile;
     QString m_pageUrl;
     QString m_videoUrl;
     // What the server answered for the last page fetched.
     HttpAnswer m_pageAnswer;
-    std::atomic<QObject*> m_hwnd{nullptr};
-    // Why the last job failed, in words (or a note on a successful
-    // conversion, or on the page behind a search); read it after STATUS_DONE.
-    QString m_outcomeText;
 
     // Page text and file names.
     void FetchPage();
@@ -80,14 +80,36 @@ public:
     // One job; runs on the worker thread.
     void Run();
 
+signals:
+    // A new stage began: GettingInfo, Downloading, Converting (outputPath is
+    // then the AVI file's full path) or Searching.
+    void stageChanged(JobStage stage, const QString& outputPath);
+    // The job has ended; a new one may start.
+    void finished(const JobOutcome& outcome);
+
 private:
     void Post(int status, int error);
+    JobOutcome MakeOutcome(int error) const;
     void SetStatus(int status);
     void DownloadStream();
     void ConvertStream();
     void Search();
     void CreateTempFile();
     void DiscardTempFile();
+
+    std::atomic<int> m_status{STATUS_IDLE};
+    std::atomic<int> m_error{JOB_ERROR_NONE};
+    // The output folder; the full output path from STATUS_CONVERTING on.
+    QString m_folder;
+    QString m_tempPath;
+    std::atomic<quint64> m_downloaded{0};
+    std::atomic<int> m_progress{0};
+    std::unique_ptr<TempFile> m_tempFile;
+    // Why the job failed, or a note on one that went through.
+    QString m_outcomeText;
+    // The last stage begun, for the outcome; the worker's own.
+    int m_reached = STATUS_IDLE;
+    JobOutcome m_outcome;
 
     OpenUrlFunction m_openUrl;
     std::thread m_worker;

@@ -1,39 +1,34 @@
 #pragma once
 
-#include <QEvent>
-
-// Status codes of a download job (wParam of the status event).
-enum : int {
-    STATUS_IDLE = 0,
-    STATUS_GETTING_INFO = 1,
-    STATUS_DOWNLOADING = 2,
-    STATUS_CONVERTING = 3,
-    STATUS_SEARCHING = 4,
-    STATUS_DONE = 5,
+// Where a download job is.
+enum class JobStage : int {
+    Idle = 0,
+    GettingInfo = 1,
+    Downloading = 2,
+    Converting = 3,
+    Searching = 4,
+    Done = 5,
 };
 
-// Error codes of a download job (lParam of STATUS_DONE).
-enum : int {
-    JOB_ERROR_NONE = 0,
-    JOB_ERROR_SHORT_STREAM = 1,
-    JOB_ERROR_INTERNET = 2,
-    JOB_ERROR_OTHER = 3,
-    JOB_ERROR_CONVERT = 4,
+// How a job ended.
+enum class JobError : int {
+    None = 0,
+    ShortStream = 1,
+    Internet = 2,
+    Other = 3,
+    Convert = 4,
 };
 
-// Event type of the job's status messages, numbered like the window message.
-inline constexpr QEvent::Type WM_DOWNLOAD_STATUS = static_cast<QEvent::Type>(1124);
+// The same codes as plain numbers, as the job keeps them in its atomics.
+inline constexpr int STATUS_IDLE = static_cast<int>(JobStage::Idle);
+inline constexpr int STATUS_GETTING_INFO = static_cast<int>(JobStage::GettingInfo);
+inline constexpr int STATUS_DOWNLOADING = static_cast<int>(JobStage::Downloading);
+inline constexpr int STATUS_CONVERTING = static_cast<int>(JobStage::Converting);
+inline constexpr int STATUS_SEARCHING = static_cast<int>(JobStage::Searching);
+inline constexpr int STATUS_DONE = static_cast<int>(JobStage::Done);
 
-// Posted by the job's worker to its target object.
-class DownloadStatusEvent : public QEvent {
-public:
-    DownloadStatusEvent(int wParam, int lParam)
-        : QEvent(WM_DOWNLOAD_STATUS), m_wParam(wParam), m_lParam(lParam) {}
-
-    int wParam() const { return m_wParam; }
-    int lParam() const { return m_lParam; }
-
-private:
-    int m_wParam;
-    int m_lParam;
-};
+inline constexpr int JOB_ERROR_NONE = static_cast<int>(JobError::None);
+inline constexpr int JOB_ERROR_SHORT_STREAM = static_cast<int>(JobError::ShortStream);
+inline constexpr int JOB_ERROR_INTERNET = static_cast<int>(JobError::Internet);
+inline constexpr int JOB_ERROR_OTHER = static_cast<int>(JobError::Other);
+inline constexpr int JOB_ERROR_CONVERT = static_cast<int>(JobError::Convert);

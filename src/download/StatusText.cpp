@@ -2,19 +2,19 @@
 
 #include "download/JobStatus.h"
 
-QString StatusText(int status, int error, const QString& outputPath)
+QString StatusText(JobStage stage, JobError error, const QString& outputPath)
 {
-    switch (status) {
-    case STATUS_GETTING_INFO:
+    switch (stage) {
+    case JobStage::GettingInfo:
         return QStringLiteral("Getting info...");
-    case STATUS_DOWNLOADING:
+    case JobStage::Downloading:
         return QStringLiteral(" Done\nDownloading... ");
-    case STATUS_CONVERTING:
+    case JobStage::Converting:
         return QStringLiteral(" Done\nSaving to '") + outputPath + QStringLiteral("'... ");
-    case STATUS_SEARCHING:
+    case JobStage::Searching:
         return QStringLiteral(" Unsupported URL. Performing search...");
-    case STATUS_DONE:
-        return error != JOB_ERROR_NONE ? QStringLiteral(" Error!\n") : QStringLiteral(" Done\n");
+    case JobStage::Done:
+        return error != JobError::None ? QStringLiteral(" Error!\n") : QStringLiteral(" Done\n");
     default:
         return {};
     }

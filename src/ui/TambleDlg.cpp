@@ -92,7 +92,7 @@ QString DroppedLink(const QMimeData& data)
 
 }  // namespace
 
-CtambleDlg::CtambleDlg(QString& outputFolder, QWidget* parent)
+CtambleDlg::CtambleDlg(const QString& outputFolder, QWidget* parent)
     : QDialog(parent),
       m_hIcon(LoadIconResource(IDI_MAIN)),
       m_btnWebsite(this),
@@ -105,6 +105,7 @@ CtambleDlg::CtambleDlg(QString& outputFolder, QWidget* parent)
       m_labelLink(QStringLiteral("Link:"), this),
       m_labelFolder(QStringLiteral("Output directory:"), this),
       m_labelHelp(kInstructions, this),
+      m_presenter({}, JobPresenter::Refresh::OnTimer),
       m_outputFolder(outputFolder),
       m_openUrl(OpenInBrowser)
 {
@@ -150,7 +151,9 @@ void CtambleDlg::OnInitDialog()
     WriteBanner();
     m_editFolder.setText(m_outputFolder);
 
-    m_downloader.m_hwnd = this;
+    m_downloader.setParent(this);
+    m_downloader.setObjectName(QStringLiteral("job"));
+    ConnectJob();
     // The job calls this on its own thread; the browser is opened on ours.
     m_downloader.SetOpenUrl([this](const QString& url) {
         QMetaObject::invokeMethod(this, [this, url] { OpenAddress(url); }, Qt::QueuedConnection);
@@ -160,8 +163,6 @@ void CtambleDlg::OnInitDialog()
     m_newsTimer = startTimer(kNewsPeriodMs);
 
     SetTooltips();
-    m_downloadShown = false;
-    m_convertShown = false;
     ConnectCommands();
 }
 
@@ -294,6 +295,13 @@ void CtambleDlg::OnDownload()
     m_log.Append(QStringLiteral("Started...\n"));
 }
 
+void CtambleDlg::Download(const QString& url)
+{
+    m_editUrl.setText(url);
+    if (m_btnDownload.isEnabled())
+        OnDownload();
+}
+
 void CtambleDlg::OnSelectFolder()
 {
     CDlgSelDir chooser(this);
@@ -301,6 +309,7 @@ void CtambleDlg::OnSelectFolder()
     if (chooser.DoModal() == 1) {
         m_outputFolder = chooser.GetPath();
         m_editFolder.setText(m_outputFolder);
+        emit outputFolderChosen(m_outputFolder);
     }
 }
 
@@ -357,11 +366,6 @@ bool CtambleDlg::eventFilter(QObject* watched, QEvent* event)
 
 bool CtambleDlg::event(QEvent* event)
 {
-    if (event->type() == WM_DOWNLOAD_STATUS) {
-        const auto* status = static_cast<DownloadStatusEvent*>(event);
-        OnDownloadStatus(status->wParam(), status->lParam());
-        return true;
-    }
     if (event->type() == WM_NEWS_READY) {
         OnNewsReady();
         return true;
@@ -434,12 +438,12 @@ void CtambleDlg::done(int result)
 
 void CtambleDlg::StopWorkers()
 {
-    m_downloader.m_hwnd = nullptr;
+    // Nothing of the job reaches the log once the window has gone.
+    m_downloader.disconnect(&m_presenter);
     m_downloader.Abort();
     m_downloader.Wait();
     m_version.m_hwnd = nullptr;
     m_version.Stop();
-    StopProgressTimer();
     if (m_newsTimer) {
         killTimer(m_newsTimer);
         m_newsTimer = 0;

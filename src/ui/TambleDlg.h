@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/Downloader.h"
+#include "download/JobPresenter.h"
 #include "platform/OpenUrl.h"
 #include "ui/RichEditCtrlTB.h"
 #include "ui/skin/ButtonTB.h"
@@ -22,21 +23,23 @@
 class CtambleDlg : public QDialog {
     Q_OBJECT
 public:
-    // Roles of the dialog's two timers.
-    enum { TIMER_PROGRESS = 1, TIMER_NEWS = 2 };
-    static constexpr int kProgressPeriodMs = 100;
+    // Role of the dialog's news timer.
+    enum { TIMER_NEWS = 2 };
     static constexpr int kNewsPeriodMs = 61000;
     static constexpr int kVersionMajor = 1;
     static constexpr int kVersionMinor = 0;
 
-    // outputFolder belongs to the application: shown in the folder box,
-    // replaced by the folder chooser.
-    explicit CtambleDlg(QString& outputFolder, QWidget* parent = nullptr);
+    // Opens on outputFolder, shown in the folder box until the folder
+    // chooser gives another.
+    explicit CtambleDlg(const QString& outputFolder, QWidget* parent = nullptr);
     // Stops and joins the job and the checker before anything they use goes.
     ~CtambleDlg() override;
 
     // How addresses reach the browser; only http and https ones are handed on.
     void SetOpenUrl(OpenUrlFunction openUrl) { m_openUrl = std::move(openUrl); }
+
+    // Puts url into the address box and starts its download.
+    void Download(const QString& url);
 
     // Commands and handlers, public so tests can drive them like the events do.
     void OnDownload();
@@ -45,11 +48,8 @@ public:
     void OnCloseButton();
     void OnLogLink(int start, int end);
     void OnTimer(int timer);
-    int OnDownloadStatus(int status, int error);
     int OnNewsReady();
     void ShowNews();
-    void ShowDownloadProgress();
-    void ShowConvertProgress();
 
     // The edit boxes' font: "Arial" whose cell height is three quarters of
     // the edit's client height.
@@ -66,11 +66,13 @@ public:
     QLabel m_labelLink, m_labelFolder, m_labelHelp;
     CVersion m_version;
     CDownloader m_downloader;
-    int m_progressTimer = 0;
+    JobPresenter m_presenter;
     int m_newsTimer = 0;
     bool m_newsPending = false;
-    bool m_downloadShown = false;
-    bool m_convertShown = false;
+
+signals:
+    // The user chose another output folder.
+    void outputFolderChosen(const QString& folder);
 
 public slots:
     // Enter does nothing: no default button, no closing.
@@ -99,13 +101,12 @@ private:
     void ConnectCommands();
     void SetTooltips();
     void OnUrlFocus();
-    void StartProgressTimer();
-    void StopProgressTimer();
-    void ShowOutcomeReason(int error);
+    void ConnectJob();
+    void OnJobFinished(const QStringList& remarks);
     void StopWorkers();
     bool JobRunning() const;
 
-    QString& m_outputFolder;
+    QString m_outputFolder;
     // From the press of the download button to the job's STATUS_IDLE.
     bool m_jobRunning = false;
     // The checker starts once the window has been painted.

@@ -1,119 +1,43 @@
 // The dialog's side of the job's status messages and of the news lines.
 #include "ui/TambleDlg.h"
 
-#include "download/StatusText.h"
 
 #include <QTimerEvent>
 
-int CtambleDlg::OnDownloadStatus(int status, int error)
+void CtambleDlg::ConnectJob()
 {
-    switch (status) {
-    case STATUS_IDLE:
-        m_jobRunning = false;
-        m_btnDownload.setEnabled(true);
-        break;
-    case STATUS_GETTING_INFO:
-    case STATUS_SEARCHING:
-        m_log.Append(StatusText(status, error, {}));
-        break;
-    case STATUS_DOWNLOADING:
-        m_log.Append(StatusText(status, error, {}));
-        m_downloadShown = true;
-        StartProgressTimer();
-        break;
-    case STATUS_CONVERTING:
-        StopProgressTimer();
-        if (m_downloadShown) {
-            m_downloadShown = false;
-            ShowDownloadProgress();
-        }
-        // The job wrote the full output path before it posted this.
-        m_log.Append(StatusText(status, error, m_downloader.m_folder));
-        m_convertShown = true;
-        StartProgressTimer();
-        break;
-    case STATUS_DONE:
-        StopProgressTimer();
-        if (m_convertShown) {
-            m_convertShown = false;
-            ShowConvertProgress();
-        }
-        m_log.Append(StatusText(status, error, {}));
-        // A failure's reason, or a note on a job that went through anyway
-        // (a stream that ended early, a page that answered an error).
-        if (error != 0 || !m_downloader.m_outcomeText.isEmpty())
-            ShowOutcomeReason(error);
-        m_newsPending = true;
-        break;
-    default:
-        break;
+    m_presenter.Follow(m_downloader);
+    connect(&m_presenter, &JobPresenter::textAppended, &m_log, &CRichEditCtrlTB::Append);
+    connect(&m_presenter, &JobPresenter::figureChanged, &m_log, [this](const QString& figure) {
+        m_log.SetTailWhite();
+        m_log.ReplaceTail(figure);
+    });
+    connect(&m_presenter, &JobPresenter::finished, this,
+            [this](const JobOutcome&, const QStringList& remarks) { OnJobFinished(remarks); });
+}
+
+void CtambleDlg::OnJobFinished(const QStringList& remarks)
+{
+    // A failure's reason, or a note on a job that went through anyway, as
+    // sentences under the entry.
+    for (QString line : remarks) {
+        line[0] = line[0].toUpper();
+        m_log.Append(line + QLatin1Char('\n'));
     }
-    return 1;
-}
-
-void CtambleDlg::ShowOutcomeReason(int error)
-{
-    // Written by the job before it posted STATUS_DONE, and left alone until
-    // the next job starts.
-    QString reason = m_downloader.m_outcomeText;
-    if (!reason.isEmpty()) {
-        reason[0] = reason[0].toUpper();
-        m_log.Append(reason + QLatin1Char('\n'));
-    }
-    if (error == JOB_ERROR_CONVERT && !m_downloader.m_tempPath.isEmpty())
-        m_log.Append(QStringLiteral("The downloaded stream is kept at '%1'\n")
-                         .arg(m_downloader.m_tempPath));
-}
-
-void CtambleDlg::ShowDownloadProgress()
-{
-    m_log.SetTailWhite();
-    m_log.ReplaceTail(DownloadFigure(m_downloader.m_downloaded.load(std::memory_order_relaxed)));
-}
-
-void CtambleDlg::ShowConvertProgress()
-{
-    m_log.SetTailWhite();
-    m_log.ReplaceTail(ConvertFigure(m_downloader.m_progress.load(std::memory_order_relaxed)));
-}
-
-void CtambleDlg::StartProgressTimer()
-{
-    StopProgressTimer();
-    m_progressTimer = startTimer(kProgressPeriodMs);
-}
-
-void CtambleDlg::StopProgressTimer()
-{
-    if (m_progressTimer) {
-        killTimer(m_progressTimer);
-        m_progressTimer = 0;
-    }
+    m_newsPending = true;
+    m_jobRunning = false;
+    m_btnDownload.setEnabled(true);
 }
 
 void CtambleDlg::OnTimer(int timer)
 {
-    if (timer == TIMER_PROGRESS) {
-        switch (m_downloader.m_status.load(std::memory_order_relaxed)) {
-        case STATUS_DOWNLOADING:
-            ShowDownloadProgress();
-            break;
-        case STATUS_CONVERTING:
-            ShowConvertProgress();
-            break;
-        default:
-            break;
-        }
-    } else if (timer == TIMER_NEWS) {
+    if (timer == TIMER_NEWS)
         ShowNews();
-    }
 }
 
 void CtambleDlg::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_progressTimer && m_progressTimer)
-        OnTimer(TIMER_PROGRESS);
-    else if (event->timerId() == m_newsTimer && m_newsTimer)
+    if (event->timerId() == m_newsTimer && m_newsTimer)
         OnTimer(TIMER_NEWS);
     QDialog::timerEvent(event);
 }
@@ -127,7 +51,7 @@ int CtambleDlg::OnNewsReady()
 bool CtambleDlg::JobRunning() const
 {
     // The job's own status is set on its thread, a moment after the press.
-    return m_jobRunning || m_downloader.m_status.load(std::memory_order_relaxed) != STATUS_IDLE;
+    return m_jobRunning || m_downloader.Stage() != JobStage::Idle;
 }
 
 void CtambleDlg::ShowNews()

@@ -5,7 +5,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/RateMeter.h"
 #include "cli/StopSignals.h"
-#include "download/Downloader.h"
+#include "download/JobPresenter.h"
 #include "download/JobStatus.h"
 #include "platform/HttpSession.h"
 #include "support/StatusRecorder.h"
@@ -27,18 +27,18 @@ TEST(ExitStatusTest, ASavedFileStaysSavedWhateverSignalCame)
         const char* name;
         int signal;
         bool searched;
-        int jobError;
+        JobError jobError;
         int status;
     } cases[] = {
-        {"saved", 0, false, JOB_ERROR_NONE, 0},
-        {"saved, then Ctrl-C", SIGINT, false, JOB_ERROR_NONE, 0},
-        {"saved, then terminated", SIGTERM, false, JOB_ERROR_NONE, 0},
-        {"failed", 0, false, JOB_ERROR_INTERNET, 1},
-        {"short stream", 0, false, JOB_ERROR_SHORT_STREAM, 1},
-        {"searched", 0, true, JOB_ERROR_NONE, 2},
-        {"Ctrl-C stopped the download", SIGINT, false, JOB_ERROR_INTERNET, 130},
-        {"terminated during the conversion", SIGTERM, false, JOB_ERROR_CONVERT, 143},
-        {"Ctrl-C during the search", SIGINT, true, JOB_ERROR_NONE, 130},
+        {"saved", 0, false, JobError::None, 0},
+        {"saved, then Ctrl-C", SIGINT, false, JobError::None, 0},
+        {"saved, then terminated", SIGTERM, false, JobError::None, 0},
+        {"failed", 0, false, JobError::Internet, 1},
+        {"short stream", 0, false, JobError::ShortStream, 1},
+        {"searched", 0, true, JobError::None, 2},
+        {"Ctrl-C stopped the download", SIGINT, false, JobError::Internet, 130},
+        {"terminated during the conversion", SIGTERM, false, JobError::Convert, 143},
+        {"Ctrl-C during the search", SIGINT, true, JobError::None, 130},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExitStatusFor(c.signal, c.searched, c.jobError), c.status) << c.name;
@@ -100,24 +100,25 @@ TEST(RateMeterTest, FigureInTenthsOfTheProgramsM)
         EXPECT_EQ(RateFigure(rate), QLatin1String(figure)) << rate;
 }
 
-// What the console shows for a download that ends: the job's status events
-// delivered by hand, the output caught in memory.
-std::string ShowDownload(bool live, int error)
+// What the console writes for a download that ends, as the presenter tells
+// it, the output caught in memory.
+std::string ShowDownload(bool live, JobError error)
 {
     EnsureCoreApplication();
-    CDownloader job;
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&buffer, &size);
     {
-        ConsoleStatus status(job, out, live);
-        job.m_status = STATUS_DOWNLOADING;
-        job.m_downloaded = 1433600;
-        DownloadStatusEvent downloading(STATUS_DOWNLOADING, 0);
-        QCoreApplication::sendEvent(&status, &downloading);
-        job.m_status = STATUS_DONE;
-        DownloadStatusEvent done(STATUS_DONE, error);
-        QCoreApplication::sendEvent(&status, &done);
+        const JobFigures now{JobStage::Downloading, 1433600, 0};
+        JobPresenter presenter([&now] { return now; },
+                               live ? JobPresenter::Refresh::AtOnceAndOnTimer : JobPresenter::Refresh::FinalOnly);
+        ConsoleStatus console(presenter, out, live);
+        presenter.OnStageChanged(JobStage::Downloading, {});
+        JobOutcome outcome;
+        outcome.reached = JobStage::Downloading;
+        outcome.error = error;
+        outcome.bytes = 1433600;
+        presenter.OnFinished(outcome);
     }
     std::fclose(out);
     std::string text(buffer, size);
@@ -129,15 +130,15 @@ TEST(ConsoleStatusTest, TerminalShowsTheRateBesideTheSizeThenTheFinalSize)
 {
     // The live figure, then back over it: the size alone, blanks over the
     // rest, and back again before the outcome.
-    EXPECT_EQ(ShowDownload(true, JOB_ERROR_NONE),
+    EXPECT_EQ(ShowDownload(true, JobError::None),
               " Done\nDownloading... 1.4M 0.0M/s" + std::string(11, '\b') + "1.4M" +
                   std::string(7, ' ') + std::string(7, '\b') + " Done\n");
 }
 
 TEST(ConsoleStatusTest, PipeShowsOnlyTheFinalSize)
 {
-    EXPECT_EQ(ShowDownload(false, JOB_ERROR_NONE), " Done\nDownloading... 1.4M Done\n");
-    EXPECT_EQ(ShowDownload(false, JOB_ERROR_INTERNET), " Done\nDownloading... 1.4M Error!\n");
+    EXPECT_EQ(ShowDownload(false, JobError::None), " Done\nDownloading... 1.4M Done\n");
+    EXPECT_EQ(ShowDownload(false, JobError::Internet), " Done\nDownloading... 1.4M Error!\n");
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_F(AllSitesJobTest, TrailingPercentInTheMetaCafeMediaAddressEndsTheJob)
     EXPECT_EQ(RunJob(QString::fromLatin1(watch)), (Messages{{1, 0}, {5, JOB_ERROR_OTHER}, {0, 0}}));
 
     EXPECT_EQ(server.Targets(), std::vector<std::string>{watch});
-    EXPECT_FALSE(job.m_outcomeText.isEmpty());
+    EXPECT_FALSE(job.Outcome().Remark().isEmpty());
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(OutputFiles().isEmpty());
     EXPECT_TRUE(TempFiles().isEmpty());

@@ -62,12 +62,17 @@ TEST_F(DownloaderTest, ConvertsARecognisedVideo)
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
 
     EXPECT_EQ(OutputFiles(), QStringList{"My clip the best!.avi"});
-    EXPECT_EQ(job.m_folder, output.filePath("My clip the best!.avi"));
-    EXPECT_EQ(job.m_progress.load(), 1000);
-    EXPECT_GT(job.m_downloaded.load(), 12u);
+    const JobOutcome& outcome = job.Outcome();
+    EXPECT_EQ(outcome.outputPath, output.filePath("My clip the best!.avi"));
+    EXPECT_EQ(outcome.reached, JobStage::Converting);
+    EXPECT_EQ(outcome.permille, 1000);
+    EXPECT_GT(outcome.bytes, 12u);
+    EXPECT_EQ(outcome.bytes, job.Downloaded());
     EXPECT_TRUE(TempFiles().isEmpty());
-    EXPECT_EQ(job.m_status.load(), STATUS_IDLE);
-    EXPECT_EQ(job.m_error.load(), JOB_ERROR_NONE);
+    EXPECT_EQ(job.Stage(), JobStage::Idle);
+    EXPECT_EQ(outcome.error, JobError::None);
+    EXPECT_TRUE(outcome.reason.isEmpty());
+    EXPECT_TRUE(outcome.keptStream.isEmpty());
 
     const auto seen = server.Requests();
     ASSERT_EQ(seen.size(), 2u);
@@ -85,7 +90,8 @@ TEST_F(DownloaderTest, StreamShorterThan12BytesIsNotConverted)
     server.Serve(kStream, "01234567890", "video/x-flv");
 
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {5, 1}, {0, 0}}));
-    EXPECT_EQ(job.m_downloaded.load(), 11u);
+    EXPECT_EQ(job.Outcome().bytes, 11u);
+    EXPECT_EQ(job.Outcome().error, JobError::ShortStream);
     EXPECT_TRUE(OutputFiles().isEmpty());
     EXPECT_TRUE(TempFiles().isEmpty());
 }
@@ -100,8 +106,9 @@ TEST_F(DownloaderTest, StreamOf12BytesGoesToTheConverterAndIsKeptWhenItFails)
     // The stream stays for the user, where the job says it is.
     ASSERT_EQ(TempFiles().size(), 1);
     EXPECT_TRUE(TempFiles().front().startsWith(QLatin1String("tj")));
-    EXPECT_EQ(job.m_tempPath, temp.filePath(TempFiles().front()));
-    EXPECT_FALSE(job.m_outcomeText.isEmpty());
+    EXPECT_EQ(job.Outcome().keptStream, temp.filePath(TempFiles().front()));
+    EXPECT_FALSE(job.Outcome().reason.isEmpty());
+    EXPECT_TRUE(job.Outcome().note.isEmpty());
 }
 
 TEST_F(DownloaderTest, UnrecognisedAddressOpensTheSearch)
@@ -160,7 +167,7 @@ TEST_F(DownloaderTest, SecondJobStartsCleanAfterAFailedOne)
 
 TEST_F(DownloaderTest, RunsToTheEndWithoutATarget)
 {
-    job.m_hwnd = nullptr;
+    job.disconnect(&recorder);
     ServeVideoPage();
     server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
 
@@ -171,7 +178,7 @@ TEST_F(DownloaderTest, RunsToTheEndWithoutATarget)
     EXPECT_TRUE(recorder.Messages().empty());
     EXPECT_EQ(OutputFiles(), QStringList{"My clip.avi"});
     // Trailing separators of the folder are dropped.
-    EXPECT_EQ(job.m_folder, output.path() + QStringLiteral("/My clip.avi"));
+    EXPECT_EQ(job.Outcome().outputPath, output.path() + QStringLiteral("/My clip.avi"));
 }
 
 TEST_F(DownloaderTest, PageBeyondOneMebibyteIsCut)
@@ -209,7 +216,7 @@ TEST_F(DownloaderTest, DestroyingTheJobStopsItsDownload)
     auto doomed = std::make_unique<CDownloader>();
     doomed->Start(QString::fromLatin1(kWatch), output.path());
     ASSERT_TRUE(WaitUntil([&] {
-        return doomed->m_downloaded.load() >= 24 && doomed->m_status.load() == STATUS_DOWNLOADING;
+        return doomed->Downloaded() >= 24 && doomed->Stage() == JobStage::Downloading;
     })) << "the download never got going";
     ASSERT_EQ(TempFiles().size(), 1);
 
@@ -233,9 +240,9 @@ TEST_F(DownloaderTest, DestroyingTheJobWhileSavingLeavesNoStream)
     auto doomed = std::make_unique<CDownloader>();
     doomed->Start(QString::fromLatin1(kWatch), output.path());
     ASSERT_TRUE(WaitUntil([&] {
-        return doomed->m_status.load() == STATUS_CONVERTING || doomed->m_status.load() == STATUS_DONE;
+        return doomed->Stage() == JobStage::Converting || doomed->Stage() == JobStage::Done;
     }));
-    ASSERT_EQ(doomed->m_status.load(), STATUS_CONVERTING) << "ended before it was saving";
+    ASSERT_EQ(doomed->Stage(), JobStage::Converting) << "ended before it was saving";
     doomed.reset();
 
     EXPECT_TRUE(TempFiles().isEmpty());
@@ -253,7 +260,7 @@ TEST_F(DownloaderTest, AbortStopsTheJobBetweenItsSteps)
 
     EXPECT_EQ(recorder.Messages(), (Messages{{1, 0}, {5, JOB_ERROR_OTHER}, {0, 0}}));
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(job.m_outcomeText, "aborted");
+    EXPECT_EQ(job.Outcome().reason, "aborted");
 }
 
 TEST(OutputPathTest, JoinsFolderAndName)

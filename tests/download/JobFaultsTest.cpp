@@ -68,7 +68,7 @@ TEST_P(JobAnswerTest, EndsWithAReasonThatNamesTheAnswer)
     c.serve(server, released);
 
     EXPECT_EQ(RunJob(QString::fromLatin1(kWatch)), c.messages);
-    EXPECT_TRUE(job.m_outcomeText.contains(QString::fromLatin1(c.reason))) << job.m_outcomeText.toStdString();
+    EXPECT_TRUE(job.Outcome().Remark().contains(QString::fromLatin1(c.reason))) << job.Outcome().Remark().toStdString();
     EXPECT_EQ(opened.size(), c.searched ? 1 : 0);
     // Nothing that came with an error is kept as a stream.
     EXPECT_TRUE(TempFiles().isEmpty());
@@ -152,8 +152,8 @@ TEST_P(JobFolderTest, IsCheckedBeforeTheStream)
     job.Wait();
 
     EXPECT_EQ(recorder.Messages(), (Messages{{1, 0}, {5, JOB_ERROR_OTHER}, {0, 0}}));
-    EXPECT_TRUE(job.m_outcomeText.contains(QString::fromLatin1(c.reason))) << job.m_outcomeText.toStdString();
-    EXPECT_TRUE(job.m_outcomeText.contains(folder)) << job.m_outcomeText.toStdString();
+    EXPECT_TRUE(job.Outcome().Remark().contains(QString::fromLatin1(c.reason))) << job.Outcome().Remark().toStdString();
+    EXPECT_TRUE(job.Outcome().Remark().contains(folder)) << job.Outcome().Remark().toStdString();
     // The stream was never asked for.
     EXPECT_EQ(server.Targets(), std::vector<std::string>{kPage});
     EXPECT_TRUE(TempFiles().isEmpty());
@@ -209,7 +209,7 @@ TEST_P(JobAddressTest, StreamWithSpacesAndAccentsIsSaved)
     server.Serve(c.pageUrl, c.page);
     server.ServeFile(c.streamTarget, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
 
-    EXPECT_EQ(RunJob(c.typed), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}})) << job.m_outcomeText.toStdString();
+    EXPECT_EQ(RunJob(c.typed), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}})) << job.Outcome().Remark().toStdString();
     EXPECT_EQ(server.Targets(), (std::vector<std::string>{c.pageUrl, c.streamTarget}));
     EXPECT_EQ(OutputFiles(), QStringList{c.aviName});
 }
@@ -249,7 +249,7 @@ TEST_F(JobFileNameTest, LongTitleIsCutToANameThatFits)
 
     EXPECT_EQ(RunJob(QStringLiteral("http://www.pornotube.com/media.php?m=1234567")),
               (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}))
-        << job.m_outcomeText.toStdString();
+        << job.Outcome().Remark().toStdString();
     ASSERT_EQ(OutputFiles().size(), 1);
     const QString name = OutputFiles().front();
     EXPECT_TRUE(name.startsWith(QStringLiteral("PornoTube - xxxxxxxxxx"))) << name.toStdString();

@@ -116,13 +116,13 @@ protected:
 TEST_F(FetchPageTest, DecodesTheBodyAsUtf8Text)
 {
     EXPECT_EQ(Fetch("<title>Caf\xC3\xA9</title>"), QStringLiteral("<title>Café</title>"));
-    EXPECT_EQ(job.m_downloaded.load(), 20u);
+    EXPECT_EQ(job.Downloaded(), 20u);
 }
 
 TEST_F(FetchPageTest, ZeroByteEndsThePageText)
 {
     EXPECT_EQ(Fetch(std::string("before\0after", 12)), QStringLiteral("before"));
-    EXPECT_EQ(job.m_downloaded.load(), 12u);
+    EXPECT_EQ(job.Downloaded(), 12u);
     EXPECT_EQ(Fetch(std::string("\0x", 2)), QString());
 }
 
@@ -136,7 +136,7 @@ TEST_F(FetchPageTest, HoldsAtMostOneByteLessThanAMebibyte)
     const QString page = Fetch(longer);
     EXPECT_EQ(page.size(), 1048575);
     EXPECT_FALSE(page.contains(QLatin1Char('b')));
-    EXPECT_EQ(job.m_downloaded.load(), 1048575u);
+    EXPECT_EQ(job.Downloaded(), 1048575u);
 
     EXPECT_EQ(Fetch(std::string(3 << 20, 'c')).size(), 1048575);
 }

@@ -29,21 +29,21 @@ TEST(StatusTextTest, ConvertFigureRoundsUpToWholePercent)
 TEST(StatusTextTest, SuccessfulJobReadsAsOneEntry)
 {
     const QString path = QStringLiteral("/out/My video.avi");
-    const QString entry = StatusText(STATUS_GETTING_INFO, 0, path) +
-                          StatusText(STATUS_DOWNLOADING, 0, path) + DownloadFigure(12697600) +
-                          StatusText(STATUS_CONVERTING, 0, path) + ConvertFigure(1000) +
-                          StatusText(STATUS_DONE, 0, path) + StatusText(STATUS_IDLE, 0, path);
+    const QString entry = StatusText(JobStage::GettingInfo, JobError::None, path) +
+                          StatusText(JobStage::Downloading, JobError::None, path) + DownloadFigure(12697600) +
+                          StatusText(JobStage::Converting, JobError::None, path) + ConvertFigure(1000) +
+                          StatusText(JobStage::Done, JobError::None, path) + StatusText(JobStage::Idle, JobError::None, path);
     EXPECT_EQ(entry, QStringLiteral("Getting info... Done\nDownloading... 12.4M Done\n"
                                     "Saving to '/out/My video.avi'... 100% Done\n"));
 }
 
 TEST(StatusTextTest, FailuresAndSearch)
 {
-    EXPECT_EQ(StatusText(STATUS_DONE, JOB_ERROR_INTERNET, {}), QStringLiteral(" Error!\n"));
-    EXPECT_EQ(StatusText(STATUS_DONE, 7, {}), QStringLiteral(" Error!\n"));
-    EXPECT_EQ(StatusText(STATUS_SEARCHING, 0, {}),
+    EXPECT_EQ(StatusText(JobStage::Done, JobError::Internet, {}), QStringLiteral(" Error!\n"));
+    EXPECT_EQ(StatusText(JobStage::Done, static_cast<JobError>(7), {}), QStringLiteral(" Error!\n"));
+    EXPECT_EQ(StatusText(JobStage::Searching, JobError::None, {}),
               QStringLiteral(" Unsupported URL. Performing search..."));
-    EXPECT_EQ(StatusText(6, 0, {}), QString());
+    EXPECT_EQ(StatusText(static_cast<JobStage>(6), JobError::None, {}), QString());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ protected:
     JobTest()
     {
         EnsureCoreApplication();
-        job.m_hwnd = &recorder;
+        recorder.Follow(job);
         job.SetOpenUrl([this](const QString& url) {
             QMutexLocker lock(&openedMutex);
             opened << url;

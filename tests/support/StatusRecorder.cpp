@@ -1,19 +1,19 @@
 #include "support/StatusRecorder.h"
 
-#include "download/JobStatus.h"
+#include "download/Downloader.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-bool StatusRecorder::event(QEvent* event)
+void StatusRecorder::Follow(const CDownloader& job)
 {
-    if (event->type() != WM_DOWNLOAD_STATUS)
-        return QObject::event(event);
-    const auto* status = static_cast<DownloadStatusEvent*>(event);
-    m_messages.emplace_back(status->wParam(), status->lParam());
-    if (status->wParam() == STATUS_IDLE)
+    connect(&job, &CDownloader::stageChanged, this,
+            [this](JobStage stage) { m_messages.emplace_back(static_cast<int>(stage), 0); });
+    connect(&job, &CDownloader::finished, this, [this](const JobOutcome& outcome) {
+        m_messages.emplace_back(STATUS_DONE, static_cast<int>(outcome.error));
+        m_messages.emplace_back(STATUS_IDLE, 0);
         m_idle = true;
-    return true;
+    });
 }
 
 bool StatusRecorder::WaitForIdle(int timeoutMs)

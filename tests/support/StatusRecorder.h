@@ -5,23 +5,25 @@
 #include <utility>
 #include <vector>
 
-// Collects a job's status events; the test's stand-in for the window.
+class CDownloader;
+
+// Collects a job's stage changes and its end as (stage, error) pairs, the
+// end as (Done, error) then (Idle, 0); the test's stand-in for the window.
 class StatusRecorder : public QObject {
 public:
-    using Message = std::pair<int, int>;  // status, error
+    using Message = std::pair<int, int>;  // stage, error
 
-    // Runs the event loop until STATUS_IDLE arrives; false on time-out.
+    void Follow(const CDownloader& job);
+
+    // Runs the event loop until the job has ended; false on time-out.
     bool WaitForIdle(int timeoutMs = 60000);
 
     const std::vector<Message>& Messages() const { return m_messages; }
-
-protected:
-    bool event(QEvent* event) override;
 
 private:
     std::vector<Message> m_messages;
     bool m_idle = false;
 };
 
-// Tests that post events need one application object per process.
+// Tests that deliver queued signals need one application object per process.
 void EnsureCoreApplication();

@@ -38,11 +38,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
     }
 
-    // Delivers a status message the way the job posts it.
-    void Post(int status, int error)
+    // The window's job, to send its signals as if it ran.
+    CDownloader& Job() const
     {
-        QCoreApplication::postEvent(dlg.get(), new DownloadStatusEvent(status, error));
-        QCoreApplication::sendPostedEvents(dlg.get(), WM_DOWNLOAD_STATUS);
+        auto* job = dlg->findChild<CDownloader*>();
+        EXPECT_NE(job, nullptr);
+        return *job;
     }
 
     // The log's text after the banner.

@@ -86,7 +86,7 @@ protected:
     {
         CloseWindow(round);
         EXPECT_FALSE(dlg->isVisible()) << round;
-        EXPECT_EQ(dlg->m_downloader.m_status.load(), STATUS_IDLE) << round;
+        EXPECT_EQ(Job().Stage(), JobStage::Idle) << round;
         EXPECT_TRUE(TempFiles().isEmpty()) << round;
         EXPECT_TRUE(OutputFiles().isEmpty()) << round;
         QCoreApplication::processEvents();
@@ -186,7 +186,7 @@ TEST_F(JobWindowTest, ClosingMidDownloadLeavesNothing)
         TypeAndDownload(QString::fromLatin1(kWatch));
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
-                return dlg->m_downloader.m_downloaded.load() >= 24 && TempFiles().size() == 1;
+                return Job().Downloaded() >= 24 && TempFiles().size() == 1;
             },
             30000));
         CloseMidJobAndExpectNothingLeft(round);

@@ -79,9 +79,12 @@ protected:
                     dialog->reject();
         });
         watchdog.start(30000);
-        WhenShown<CtambleDlg>(std::move(act));
-        App().InitInstance();
-        App().ExitInstance();
+        // As main runs it.
+        CtambleDlg window(App().LoadOutputFolder());
+        App().Attach(window);
+        window.show();
+        QTimer::singleShot(0, &window, [&window, &act] { act(window); });
+        CtambleApp::exec();
         EXPECT_FALSE(timedOut) << "the window did not close";
     }
 
@@ -138,6 +141,8 @@ TEST_P(AppCloseTest, ChosenFolderIsStoredAndReadBack)
         });
         QTest::mouseClick(&window.m_btnFolder, Qt::LeftButton);
         EXPECT_EQ(window.m_editFolder.text(), picked);
+        // Stored at once, so a crash or a kill loses nothing.
+        EXPECT_EQ(Stored(), picked);
         Close(window, GetParam());
     });
     ASSERT_FALSE(picked.isEmpty());
@@ -150,7 +155,7 @@ TEST_P(AppCloseTest, ChosenFolderIsStoredAndReadBack)
         Close(window, !GetParam());
     });
     EXPECT_EQ(shown, picked);
-    EXPECT_EQ(App().m_outputFolder, picked);
+    EXPECT_EQ(App().OutputFolder(), picked);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByEscapeOrCloseButton, AppCloseTest, ::testing::Bool(),

@@ -276,7 +276,7 @@ TEST_F(CutStreamJobTest, SucceedsWithANote)
     EXPECT_EQ(RunJob(QString::fromLatin1(kWatch)), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
     EXPECT_EQ(OutputFiles(), QStringList{"Cut.avi"});
     EXPECT_TRUE(TempFiles().isEmpty());
-    EXPECT_TRUE(job.m_outcomeText.contains("the stream ended early")) << job.m_outcomeText.toStdString();
+    EXPECT_TRUE(job.Outcome().note.contains("the stream ended early")) << job.Outcome().note.toStdString();
 }
 
 } // namespace

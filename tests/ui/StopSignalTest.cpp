@@ -1,0 +1,100 @@
+// The window program run as a user runs it, ended by a signal in the middle
+// of a download: it ends at once the way Escape ends it, leaving no stream
+// behind and the output folder stored.
+#include "support/SitePages.h"
+#include "support/SiteServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+constexpr char kWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
+constexpr char kStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
+
+class StopSignalTest : public ::testing::TestWithParam<int> {
+protected:
+    StopSignalTest()
+    {
+        QDir(home.path()).mkpath(QStringLiteral("config"));
+        QDir(home.path()).mkpath(QStringLiteral("tmp"));
+        server.Serve(kWatch, YouTubePage("My clip", "abcdefgh123", "tok", "key"));
+        // A stream that trickles for a minute unless the client goes away.
+        server.ServeHandler(kStream, [](const auto&, httplib::Response& response) {
+            response.set_chunked_content_provider("video/x-flv", [](size_t, httplib::DataSink& sink) {
+                for (int i = 0; i < 1200 && sink.is_writable(); ++i) {
+                    sink.write("FLVFLVFLVFLV", 12);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                sink.done();
+                return true;
+            });
+        });
+    }
+
+    void Start(QProcess& process) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"no_proxy", "NO_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("http_proxy"), server.ProxyUrl());
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("TMPDIR"), TempFolder());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(TAMBLE_PATH), {QString::fromLatin1(kWatch)});
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    QString TempFolder() const { return home.filePath(QStringLiteral("tmp")); }
+    QString Documents() const { return home.filePath(QStringLiteral("Documents")); }
+    static QStringList Files(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir home;
+    SiteServer server;
+};
+
+TEST_P(StopSignalTest, MidDownloadLeavesNothingAndStoresTheFolder)
+{
+    QProcess process;
+    Start(process);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Files(TempFolder()).size() == 1; }, 30000))
+        << "the download never got going";
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(process.processId()), GetParam());
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+
+    EXPECT_EQ(Files(TempFolder()), QStringList{});
+    EXPECT_EQ(Files(Documents()), QStringList{});
+    const QSettings stored(home.filePath(QStringLiteral("config/tamble/tamble.conf")), QSettings::IniFormat);
+    EXPECT_EQ(stored.value(QStringLiteral("settings/Path")).toString(), Documents());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case SIGTERM: return std::string("Terminate");
+                             case SIGHUP: return std::string("HangUp");
+                             default: return std::string("Interrupt");
+                             }
+                         });
+
+}  // namespace
