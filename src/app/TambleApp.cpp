@@ -1,18 +1,16 @@
 #include "app/TambleApp.h"
 
-#include "platform/OutputFolderSetting.h"
+#include "platform/ProgramSettings.h"
 #include "ui/TambleDlg.h"
 
 CtambleApp::CtambleApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    // The application name stays the executable's base name: it names the settings.
-    setOrganizationName(QStringLiteral("tamble"));
     // The window icon is the main window's own; the chooser inherits it.
 }
 
 const QString& CtambleApp::LoadOutputFolder()
 {
-    m_outputFolder = ReadOutputFolder(applicationName());
+    m_outputFolder = ProgramSettings::OutputFolder();
     return m_outputFolder;
 }
 
@@ -30,5 +28,5 @@ void CtambleApp::Attach(CtambleDlg& window)
 
 void CtambleApp::StoreOutputFolder()
 {
-    WriteOutputFolder(applicationName(), m_outputFolder);
+    ProgramSettings::SetOutputFolder(m_outputFolder);
 }

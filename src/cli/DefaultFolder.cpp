@@ -1,9 +1,9 @@
 #include "cli/DefaultFolder.h"
 
-#include "platform/OutputFolderSetting.h"
+#include "platform/ProgramSettings.h"
 
 QString DefaultOutputFolder()
 {
     // The window program's own setting, shared on purpose.
-    return ReadOutputFolder(QStringLiteral("tamble"));
+    return ProgramSettings::OutputFolder();
 }

@@ -8,6 +8,7 @@
 #include "download/ConverterLoader.h"
 #include "download/Downloader.h"
 #include "download/JobPresenter.h"
+#include "version/ProgramVersion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tamble-get"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion::kText));
 
     const CliOptions options = ParseCliOptions(QCoreApplication::arguments().mid(1));
     switch (options.action) {
@@ -57,7 +58,7 @@ int main(int argc, char* argv[])
         std::fputs(UsageText().toLocal8Bit().constData(), stdout);
         return EXIT_SAVED;
     case CliOptions::Action::Version:
-        std::puts("tamble-get 1.0");
+        std::printf("tamble-get %s\n", ProgramVersion::kText);
         return EXIT_SAVED;
     case CliOptions::Action::BadArguments:
         std::fputs(UsageErrorText(options.error).toLocal8Bit().constData(), stderr);

@@ -3,6 +3,7 @@
 #include "download/ConverterLoader.h"
 #include "download/OutputPath.h"
 #include "platform/Errors.h"
+#include "platform/ProgramSettings.h"
 #include "sites/SiteHosts.h"
 
 #include <QFile>
@@ -63,7 +64,7 @@ void CDownloader::Wait()
 
 QString CDownloader::SearchUrl(const QString& typed)
 {
-    return QString::fromLatin1(SiteHosts::kMakerWeb) + QStringLiteral("/search?client=tamble&q=") +
+    return ProgramSettings::MakerWeb() + QStringLiteral("/search?client=tamble&q=") +
            QString::fromLatin1(QUrl::toPercentEncoding(typed));
 }
 

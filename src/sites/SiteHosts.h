@@ -8,6 +8,5 @@ inline constexpr char kGoogleVideoWeb[] = "http://video.google.com";
 inline constexpr char kYouPornWeb[] = "http://www.youporn.com";
 inline constexpr char kPornoTubeWeb[] = "http://www.pornotube.com";
 inline constexpr char kPornoTubeMedia[] = "http://video.pornotube.com";
-// The maker's search and version services.
-inline constexpr char kMakerWeb[] = "http://www.tamble.example";
+// The maker's search and version services: a setting (ProgramSettings).
 }  // namespace SiteHosts

@@ -1,6 +1,7 @@
 #include "ui/TambleDlg.h"
 
-#include "sites/SiteHosts.h"
+#include "platform/ProgramSettings.h"
+#include "version/ProgramVersion.h"
 #include "ui/DlgSelDir.h"
 #include "ui/skin/EditFrame.h"
 #include "ui/skin/GifResource.h"
@@ -21,9 +22,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Tamble Downloader 1.0");
 const QString kBannerName = QStringLiteral("Tamble Downloader\n");
-const QString kWebsite = QString::fromLatin1(SiteHosts::kMakerWeb) + QLatin1Char('/');
 const QString kInstructions = QStringLiteral(
     "1. Paste URL (like http://www.youtube.com/watch?v=Xh2ZQ3fa1Zc)\n"
     "2. Select output folder ('My Documents' is default)\n"
@@ -138,7 +137,7 @@ void CtambleDlg::OnCreate()
 void CtambleDlg::OnInitDialog()
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
-    setWindowTitle(kTitle);
+    setWindowTitle(QString::fromLatin1(ProgramVersion::kProductName));
     if (!m_hIcon.isNull())
         setWindowIcon(m_hIcon);
     setFixedSize(kWindowSize);
@@ -258,7 +257,7 @@ void CtambleDlg::WriteBanner()
     m_log.SetTailWhite();
     m_log.Append(kBannerName);
     m_log.SetTailWhite();
-    m_log.Append(QStringLiteral("Version %1.%2\n").arg(kVersionMajor).arg(kVersionMinor));
+    m_log.Append(QStringLiteral("Version %1\n").arg(QLatin1String(ProgramVersion::kText)));
 }
 
 void CtambleDlg::SetTooltips()
@@ -315,7 +314,7 @@ void CtambleDlg::OnSelectFolder()
 
 void CtambleDlg::OnWebsite()
 {
-    OpenAddress(kWebsite);
+    OpenAddress(ProgramSettings::MakerWeb() + QLatin1Char('/'));
 }
 
 void CtambleDlg::OnCloseButton()

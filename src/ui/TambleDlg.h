@@ -26,8 +26,6 @@ public:
     // Role of the dialog's news timer.
     enum { TIMER_NEWS = 2 };
     static constexpr int kNewsPeriodMs = 61000;
-    static constexpr int kVersionMajor = 1;
-    static constexpr int kVersionMinor = 0;
 
     // Opens on outputFolder, shown in the folder box until the folder
     // chooser gives another.

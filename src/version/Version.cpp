@@ -1,7 +1,7 @@
 #include "version/Version.h"
 
 #include "platform/Errors.h"
-#include "sites/SiteHosts.h"
+#include "platform/ProgramSettings.h"
 
 #include <QCoreApplication>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 
 CVersion::CVersion(std::chrono::milliseconds retryPeriod)
-    : HttpSession(QString::fromLatin1(kUserAgent)),
+    : HttpSession(QString::fromLatin1(ProgramVersion::kProductName)),
       m_reply(new char[kReplyBytes + 1]),
       m_retryPeriod(retryPeriod)
 {
@@ -23,7 +23,7 @@ CVersion::~CVersion()
 
 QString CVersion::CheckUrl()
 {
-    return QString::fromLatin1(SiteHosts::kMakerWeb) + QStringLiteral("/check?v=%1").arg(kProgramVersion);
+    return ProgramSettings::MakerWeb() + QStringLiteral("/check?v=%1").arg(ProgramVersion::kNumber);
 }
 
 QString CVersion::NewsKey(int index)

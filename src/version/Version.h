@@ -2,6 +2,7 @@
 
 #include "platform/HttpSession.h"
 #include "sites/FieldExtractor.h"
+#include "version/ProgramVersion.h"
 
 #include <QEvent>
 #include <QObject>
@@ -32,9 +33,7 @@ public:
 // and keeps them in m_fields. Retries after network failures.
 class CVersion : public HttpSession {
 public:
-    static constexpr int kProgramVersion = 100;
     static constexpr std::size_t kReplyBytes = 4096;
-    static constexpr char kUserAgent[] = "Tamble Downloader 1.0";
     static constexpr char kMarker[] = "jsInfo";
     static constexpr std::chrono::milliseconds kRetryPeriod{120000};
     // News lines live under the keys l00 to l39 of m_fields.

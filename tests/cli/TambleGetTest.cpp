@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -115,6 +116,19 @@ TEST_F(TambleGetTest, UnrecognisedAddressPrintsTheSearchAndExits2)
     EXPECT_EQ(result.out, QStringLiteral("Started...\nGetting info... Unsupported URL. Performing search... Done\n"
                                          "http://www.tamble.example/search?client=tamble&q=cats%20%26%20dogs\n"));
     EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(TambleGetTest, SearchGoesToTheMakersAddressFromTheSettings)
+{
+    QFile conf(home.filePath(QStringLiteral("config/tamble/tamble.conf")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(conf).path()));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("[services]\nWeb=https://search.example:8443/\n");
+    conf.close();
+    const Result result = Run({QStringLiteral("-o"), output.path(), QStringLiteral("cats")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.out.endsWith(QStringLiteral("\nhttps://search.example:8443/search?client=tamble&q=cats\n")))
+        << result.out.toStdString();
 }
 
 TEST_F(TambleGetTest, FailuresExit1WithTheReason)

@@ -1,7 +1,7 @@
 // The program's start and end: the output folder read at start, shown, and
 // stored at exit however the window closed.
 #include "app/TambleApp.h"
-#include "platform/OutputFolderSetting.h"
+#include "platform/ProgramSettings.h"
 #include "support/SiteServer.h"
 #include "ui/DlgSelDir.h"
 #include "ui/TambleDlg.h"
@@ -90,7 +90,7 @@ protected:
 
     QString Stored() const
     {
-        const QSettings settings(QStringLiteral("tamble"), QCoreApplication::applicationName());
+        const QSettings settings(QStringLiteral("tamble"), QStringLiteral("tamble"));
         return settings.value(QStringLiteral("settings/Path")).toString();
     }
 
@@ -131,7 +131,7 @@ class AppCloseTest : public AppTest, public ::testing::WithParamInterface<bool> 
 
 TEST_P(AppCloseTest, ChosenFolderIsStoredAndReadBack)
 {
-    WriteOutputFolder(QCoreApplication::applicationName(), folders.path());
+    ProgramSettings::SetOutputFolder(folders.path());
     QString picked;
     RunProgram([&](CtambleDlg& window) {
         WhenShown<CDlgSelDir>([&](CDlgSelDir& chooser) {
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(ByEscapeOrCloseButton, AppCloseTest, ::testing::Bool(),
 
 TEST_F(AppTest, CancelledChooserChangesNothing)
 {
-    WriteOutputFolder(QCoreApplication::applicationName(), folders.path());
+    ProgramSettings::SetOutputFolder(folders.path());
     RunProgram([&](CtambleDlg& window) {
         WhenShown<CDlgSelDir>([&](CDlgSelDir& chooser) {
             chooser.SetPath(chosen);
@@ -178,7 +178,7 @@ TEST_F(AppTest, CancelledChooserChangesNothing)
 
 TEST_F(AppTest, DeletedFolderIsStillShownAndKept)
 {
-    WriteOutputFolder(QCoreApplication::applicationName(), chosen);
+    ProgramSettings::SetOutputFolder(chosen);
     ASSERT_TRUE(QDir(chosen).removeRecursively());
     QString shown;
     RunProgram([&](CtambleDlg& window) {
@@ -192,8 +192,8 @@ TEST_F(AppTest, DeletedFolderIsStillShownAndKept)
 // The command-line program reads the window program's folder.
 TEST_F(AppTest, OneStoredFolderForBothPrograms)
 {
-    WriteOutputFolder(QStringLiteral("tamble"), chosen);
-    EXPECT_EQ(ReadOutputFolder(QStringLiteral("tamble")), chosen);
+    ProgramSettings::SetOutputFolder(chosen);
+    EXPECT_EQ(ProgramSettings::OutputFolder(), chosen);
     const QSettings file(QStringLiteral("tamble"), QStringLiteral("tamble"));
     EXPECT_EQ(file.fileName(), config.filePath(QStringLiteral("tamble/tamble.conf")));
 }

@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <QUrl>
 
@@ -181,6 +183,14 @@ TEST_F(DialogTest, WebsiteButtonOpensTheMakersSite)
     ShowDialog();
     QTest::mouseClick(&dlg->m_btnWebsite, Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{"http://www.tamble.example/"});
+
+    // Another maker's address in the settings.
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    QSettings(QStringLiteral("tamble"), QStringLiteral("tamble"))
+        .setValue(QStringLiteral("services/Web"), QStringLiteral("https://maker.example"));
+    QTest::mouseClick(&dlg->m_btnWebsite, Qt::LeftButton);
+    EXPECT_EQ(opened, (QStringList{"http://www.tamble.example/", "https://maker.example/"}));
 }
 
 // A link dropped on the window fills the address box and waits on the button.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// What both programs keep in the per-user settings file
+// (~/.config/tamble/tamble.conf), under one organisation and application
+// name whatever the executable is called.
+namespace ProgramSettings {
+
+inline constexpr char kOrganisation[] = "tamble";
+inline constexpr char kApplication[] = "tamble";
+inline constexpr char kDefaultMakerWeb[] = "http://www.tamble.example";
+
+// [settings] Path: the output folder, unchecked (a folder deleted since is
+// returned as it is); the documents folder when nothing is stored.
+QString OutputFolder();
+// Writes it at once; a failure to write is not reported.
+void SetOutputFolder(const QString& folder);
+
+// [services] Web: the maker's web address, under which the search, the
+// version service and the web site live, without a trailing "/". A value
+// that is not an http or https address with a host is ignored: the default
+// stands.
+QString MakerWeb();
+
+}  // namespace ProgramSettings
