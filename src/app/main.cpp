@@ -1,21 +1,21 @@
 // tamble: the window program. `tamble [URL]` starts with URL's download.
 #include "app/StopSignalNotifier.h"
-#include "app/TambleApp.h"
-#include "ui/TambleDlg.h"
+#include "app/TambleApplication.h"
+#include "ui/MainWindow.h"
 
 #include <QTimer>
 
 int main(int argc, char* argv[])
 {
-    CtambleApp app(argc, argv);
-    CtambleDlg window(app.LoadOutputFolder());
+    TambleApplication app(argc, argv);
+    MainWindow window(app.LoadOutputFolder());
     app.Attach(window);
     // A logout, `kill` or Ctrl-C ends the program the way Escape does.
     StopSignalNotifier stopSignals;
     QObject::connect(&stopSignals, &StopSignalNotifier::stopRequested, &window, &QDialog::reject);
     window.show();
-    const QStringList arguments = CtambleApp::arguments();
+    const QStringList arguments = TambleApplication::arguments();
     if (arguments.size() > 1)
         QTimer::singleShot(0, &window, [&window, url = arguments.at(1)] { window.Download(url); });
-    return CtambleApp::exec();
+    return TambleApplication::exec();
 }

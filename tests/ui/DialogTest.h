@@ -3,7 +3,7 @@
 #include "support/JobSite.h"
 #include "support/SiteServer.h"
 #include "support/TempDirEnvironment.h"
-#include "ui/TambleDlg.h"
+#include "ui/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ protected:
     void OpenDialog()
     {
         dlg.reset();
-        dlg = std::make_unique<CtambleDlg>(folder);
+        dlg = std::make_unique<MainWindow>(folder);
         dlg->SetOpenUrl([this](const QString& url) { opened << url; });
     }
 
@@ -62,5 +62,5 @@ protected:
 
     QString folder = output.path();
     QStringList opened;
-    std::unique_ptr<CtambleDlg> dlg;
+    std::unique_ptr<MainWindow> dlg;
 };

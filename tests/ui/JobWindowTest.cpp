@@ -161,16 +161,16 @@ TEST_F(JobWindowTest, NewsWaitForTheJobAndComeOnceAfterIt)
     ASSERT_TRUE(WaitForJobEnd());
     const QString job = "Started...\nGetting info... Unsupported URL. Performing search... Done\n";
     EXPECT_EQ(Entry(), job);
-    dlg->OnTimer(CtambleDlg::TIMER_NEWS);
+    dlg->OnTimer(MainWindow::TIMER_NEWS);
     EXPECT_EQ(Entry(), job + "Hello\nhttp://news.tamble.example/\n");
-    dlg->OnTimer(CtambleDlg::TIMER_NEWS);
+    dlg->OnTimer(MainWindow::TIMER_NEWS);
     EXPECT_EQ(Entry(), job + "Hello\nhttp://news.tamble.example/\n");
 
     // And again after the next job.
     dlg->m_editUrl.clear();
     TypeAndDownload("more");
     ASSERT_TRUE(WaitForJobEnd());
-    dlg->OnTimer(CtambleDlg::TIMER_NEWS);
+    dlg->OnTimer(MainWindow::TIMER_NEWS);
     EXPECT_TRUE(Entry().endsWith("Performing search... Done\nHello\nhttp://news.tamble.example/\n"))
         << Entry().toStdString();
 }

@@ -17,7 +17,7 @@ void PrintTo(const NewsCase& newsCase, std::ostream* out)
     *out << newsCase.name;
 }
 
-const QColor kNormal = CRichEditCtrlTB::kNormalText;
+const QColor kNormal = ActivityLog::kNormalText;
 
 class NewsDisplayTest : public DialogTest, public ::testing::WithParamInterface<NewsCase> {};
 
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Nothing is shown before the checker has its answer, and the lines stay due.
 TEST_F(DialogTest, NoNewsBeforeTheAnswer)
 {
-    dlg->OnTimer(CtambleDlg::TIMER_NEWS);
+    dlg->OnTimer(MainWindow::TIMER_NEWS);
     dlg->OnNewsReady();
     EXPECT_EQ(Entry(), "");
     EXPECT_TRUE(dlg->m_newsPending);

@@ -12,8 +12,8 @@ const QString kOutput = QStringLiteral("/home/me/Videos/My clip.avi");
 
 TEST_F(DialogTest, EntryFiguresAndRemarksReachTheLog)
 {
-    const QColor normal = CRichEditCtrlTB::kNormalText;
-    const QColor white = CRichEditCtrlTB::kWhiteText;
+    const QColor normal = ActivityLog::kNormalText;
+    const QColor white = ActivityLog::kWhiteText;
     const struct {
         const char* name;
         JobStage reached;

@@ -1,6 +1,6 @@
 // Widget tests: one application object for the whole program, the window
 // program's own, on the offscreen platform unless the caller chose another.
-#include "app/TambleApp.h"
+#include "app/TambleApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
-    CtambleApp app(argc, argv);
+    TambleApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

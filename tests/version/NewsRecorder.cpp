@@ -1,6 +1,6 @@
 #include "NewsRecorder.h"
 
-#include "version/Version.h"
+#include "version/NewsChecker.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

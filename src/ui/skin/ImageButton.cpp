@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-CImageButton::CImageButton(QWidget* parent) : QAbstractButton(parent)
+ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -17,16 +17,16 @@ CImageButton::CImageButton(QWidget* parent) : QAbstractButton(parent)
     WatchWindow();
 }
 
-void CImageButton::ResetColors()
+void ImageButton::ResetColors()
 {
     const QPalette palette = QApplication::palette();
-    for (int i = 0; i < BTNST_MAX_COLORS; i += 2) {
-        m_crColors[static_cast<std::size_t>(i)] = palette.color(QPalette::Button);
-        m_crColors[static_cast<std::size_t>(i + 1)] = palette.color(QPalette::ButtonText);
+    for (std::size_t i = 0; i < kFaceColours; i += 2) {
+        m_colours[i] = palette.color(QPalette::Button);
+        m_colours[i + 1] = palette.color(QPalette::ButtonText);
     }
 }
 
-int CImageButton::SetSkinBitmap(const QPixmap& bitmap, const QColor& transparent)
+int ImageButton::SetSkinBitmap(const QPixmap& bitmap, const QColor& transparent)
 {
     m_bitmap = {};
     if (bitmap.isNull()) {
@@ -55,77 +55,76 @@ int CImageButton::SetSkinBitmap(const QPixmap& bitmap, const QColor& transparent
     return 0;
 }
 
-void CImageButton::SetStateColor(int index, const QColor& color)
+void ImageButton::SetStateColor(FaceColour entry, const QColor& color)
 {
-    if (index >= 0 && index < BTNST_MAX_COLORS)
-        m_crColors[static_cast<std::size_t>(index)] = color;
+    m_colours[static_cast<std::size_t>(entry)] = color;
 }
 
-void CImageButton::SetHoverCursor(int cursorId)
+void ImageButton::SetHoverCursor(int cursorId)
 {
-    m_hCursor.reset();
+    m_cursor.reset();
     const QPixmap picture = QPixmap::fromImage(ReadPicture(CursorResourcePath(cursorId)));
     if (picture.isNull()) {
         unsetCursor();
         return;
     }
-    m_hCursor = QCursor(picture, 5, 2);
-    setCursor(*m_hCursor);
+    m_cursor = QCursor(picture, 5, 2);
+    setCursor(*m_cursor);
 }
 
-QSize CImageButton::sizeHint() const
+QSize ImageButton::sizeHint() const
 {
     return m_bitmap.isNull() ? QSize(28, 28) : m_bitmap.size();
 }
 
-void CImageButton::paintEvent(QPaintEvent*)
+void ImageButton::paintEvent(QPaintEvent*)
 {
-    m_bPressed = isDown();
-    m_bFocused = hasFocus();
-    m_bDisabled = !isEnabled();
+    m_pressed = isDown();
+    m_focused = hasFocus();
+    m_disabled = !isEnabled();
 
     QPainter painter(this);
     const QRect item = rect();
     PaintBackground(painter, item);
     if (!m_bitmap.isNull())
-        PaintBitmap(painter, item, m_bPressed);
+        PaintBitmap(painter, item, m_pressed);
     PaintBorder(painter, item);
 }
 
-int CImageButton::PaintBackground(QPainter& painter, const QRect& rect)
+int ImageButton::PaintBackground(QPainter& painter, const QRect& rect)
 {
-    std::size_t entry = BTNST_COLOR_BK_OUT;
-    if (m_bHover || m_bPressed)
-        entry = BTNST_COLOR_BK_IN;
-    else if (m_bFocused)
-        entry = BTNST_COLOR_BK_FOCUS;
-    painter.fillRect(rect, m_crColors[entry]);
+    FaceColour entry = FaceColour::BackgroundOut;
+    if (m_hovering || m_pressed)
+        entry = FaceColour::BackgroundIn;
+    else if (m_focused)
+        entry = FaceColour::BackgroundFocus;
+    painter.fillRect(rect, m_colours[static_cast<std::size_t>(entry)]);
     return 0;
 }
 
-void CImageButton::PaintBitmap(QPainter& painter, const QRect& rect, bool pressed)
+void ImageButton::PaintBitmap(QPainter& painter, const QRect& rect, bool pressed)
 {
     painter.drawPixmap(PlaceImage(rect, pressed, m_bitmap.size()).topLeft(), m_bitmap);
 }
 
-QRect CImageButton::PlaceImage(const QRect& rect, bool pressed, const QSize& image) const
+QRect ImageButton::PlaceImage(const QRect& rect, bool pressed, const QSize& image) const
 {
     QRect place(rect.topLeft(), image);
     place.translate((rect.width() - image.width()) / 2, (rect.height() - image.height()) / 2);
     if (pressed)
-        place.translate(m_ptPressShift);
+        place.translate(m_pressShift);
     return place;
 }
 
 // A thin sunken edge while pressed, a thin raised one while pointed at.
-int CImageButton::PaintBorder(QPainter& painter, const QRect& rect)
+int ImageButton::PaintBorder(QPainter& painter, const QRect& rect)
 {
-    if (!m_bBorder || (!m_bPressed && !m_bHover))
+    if (!m_border || (!m_pressed && !m_hovering))
         return 0;
     const QColor light = palette().color(QPalette::Light);
     const QColor shadow = palette().color(QPalette::Dark);
-    const QColor topLeft = m_bPressed ? shadow : light;
-    const QColor bottomRight = m_bPressed ? light : shadow;
+    const QColor topLeft = m_pressed ? shadow : light;
+    const QColor bottomRight = m_pressed ? light : shadow;
     const QRect r = rect.adjusted(0, 0, -1, -1);
     painter.setPen(topLeft);
     painter.drawLine(r.topLeft(), r.topRight());
@@ -136,51 +135,51 @@ int CImageButton::PaintBorder(QPainter& painter, const QRect& rect)
     return 0;
 }
 
-void CImageButton::SetHover(bool hover)
+void ImageButton::SetHover(bool hover)
 {
-    if (m_bHover == hover)
+    if (m_hovering == hover)
         return;
-    m_bHover = hover;
+    m_hovering = hover;
     update();
 }
 
-void CImageButton::EndHover()
+void ImageButton::EndHover()
 {
-    if (m_bFlat)
+    if (m_flat)
         SetHover(false);
 }
 
-void CImageButton::enterEvent(QEnterEvent* event)
+void ImageButton::enterEvent(QEnterEvent* event)
 {
     QAbstractButton::enterEvent(event);
     // A drag begun elsewhere does not light the button up.
-    if (m_bFlat && !(QApplication::mouseButtons() & Qt::LeftButton))
+    if (m_flat && !(QApplication::mouseButtons() & Qt::LeftButton))
         SetHover(true);
 }
 
-void CImageButton::leaveEvent(QEvent* event)
+void ImageButton::leaveEvent(QEvent* event)
 {
     QAbstractButton::leaveEvent(event);
     EndHover();
 }
 
-void CImageButton::mouseMoveEvent(QMouseEvent* event)
+void ImageButton::mouseMoveEvent(QMouseEvent* event)
 {
     QAbstractButton::mouseMoveEvent(event);
-    if (!m_bFlat)
+    if (!m_flat)
         return;
-    if ((event->buttons() & Qt::LeftButton) && !m_bHover)
+    if ((event->buttons() & Qt::LeftButton) && !m_hovering)
         return;
     SetHover(rect().contains(event->position().toPoint()));
 }
 
-void CImageButton::focusOutEvent(QFocusEvent* event)
+void ImageButton::focusOutEvent(QFocusEvent* event)
 {
     QAbstractButton::focusOutEvent(event);
     EndHover();
 }
 
-void CImageButton::changeEvent(QEvent* event)
+void ImageButton::changeEvent(QEvent* event)
 {
     QAbstractButton::changeEvent(event);
     switch (event->type()) {
@@ -207,7 +206,7 @@ void CImageButton::changeEvent(QEvent* event)
 
 // The system colours changed: the faces follow them, the colours set by
 // SetStateColor are gone.
-void CImageButton::OnSysColorChange()
+void ImageButton::OnSysColorChange()
 {
     ResetColors();
     update();
@@ -215,7 +214,7 @@ void CImageButton::OnSysColorChange()
 
 // Qt tells only top-level windows of a change of the application palette;
 // a button inside a window listens to its window.
-void CImageButton::WatchWindow()
+void ImageButton::WatchWindow()
 {
     QWidget* top = window();
     if (top == m_watchedWindow)
@@ -227,7 +226,7 @@ void CImageButton::WatchWindow()
         top->installEventFilter(this);
 }
 
-bool CImageButton::eventFilter(QObject* watched, QEvent* event)
+bool ImageButton::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_watchedWindow && event->type() == QEvent::ApplicationPaletteChange)
         OnSysColorChange();
@@ -237,7 +236,7 @@ bool CImageButton::eventFilter(QObject* watched, QEvent* event)
 // The next control after this one in its parent's tab order that can take
 // the focus, wrapping around; the parent itself when there is none. Moved
 // whether or not this button had the focus.
-void CImageButton::FocusNextTabStop()
+void ImageButton::FocusNextTabStop()
 {
     QWidget* parent = parentWidget();
     if (!parent)

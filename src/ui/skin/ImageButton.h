@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <array>
+#include <cstddef>
 #include <optional>
 
 class QPainter;
@@ -16,15 +17,15 @@ class QPainter;
 // with one colour masked out, centred and shifted while pressed, and a border
 // that subclasses replace. It lights up (face colour entry 0) while the mouse
 // is over it and shows its own cursor there.
-class CImageButton : public QAbstractButton {
+class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
-    // Face colour entries: 0 background pointed at or pressed, 1 its text,
-    // 2 background normal, 3 its text, 4 background focused, 5 its text.
-    enum { BTNST_COLOR_BK_IN = 0, BTNST_COLOR_FG_IN, BTNST_COLOR_BK_OUT, BTNST_COLOR_FG_OUT,
-           BTNST_COLOR_BK_FOCUS, BTNST_COLOR_FG_FOCUS, BTNST_MAX_COLORS };
+    // Face colours: background and text while pointed at or pressed,
+    // normal, and focused.
+    enum class FaceColour { BackgroundIn, TextIn, BackgroundOut, TextOut, BackgroundFocus, TextFocus };
+    static constexpr std::size_t kFaceColours = 6;
 
-    explicit CImageButton(QWidget* parent = nullptr);
+    explicit ImageButton(QWidget* parent = nullptr);
 
     // Takes the picture as the button's face; pixels of `transparent` are
     // masked out and show the face colour. A null picture removes the face.
@@ -32,13 +33,13 @@ public:
     // made; the button then has no face.
     int SetSkinBitmap(const QPixmap& bitmap, const QColor& transparent);
     // Stores a face colour; no repaint.
-    void SetStateColor(int index, const QColor& color);
+    void SetStateColor(FaceColour entry, const QColor& color);
     // The cursor shown while the mouse is over the button: cursor resource
     // `cursorId` with its hot spot on the pointing finger's tip. A missing
     // resource leaves the default cursor.
     void SetHoverCursor(int cursorId);
 
-    bool IsHovering() const { return m_bHover; }
+    bool IsHovering() const { return m_hovering; }
     QSize sizeHint() const override;
 
 protected:
@@ -61,16 +62,16 @@ protected:
     // larger than the button starts at a negative offset and is clipped.
     QRect PlaceImage(const QRect& rect, bool pressed, const QSize& image) const;
 
-    std::array<QColor, BTNST_MAX_COLORS> m_crColors;
-    QPoint m_ptPressShift{1, 1};
-    bool m_bFlat = true;
-    bool m_bBorder = true;
-    bool m_bHover = false;
-    bool m_bPressed = false;
-    bool m_bFocused = false;
-    bool m_bDisabled = false;
+    std::array<QColor, kFaceColours> m_colours;
+    QPoint m_pressShift{1, 1};
+    bool m_flat = true;
+    bool m_border = true;
+    bool m_hovering = false;
+    bool m_pressed = false;
+    bool m_focused = false;
+    bool m_disabled = false;
     QPixmap m_bitmap;
-    std::optional<QCursor> m_hCursor;
+    std::optional<QCursor> m_cursor;
 
 private:
     // The top-level window, which alone hears of system colour changes.

@@ -1,5 +1,5 @@
 #include "ui/skin/EditFrame.h"
-#include "ui/skin/EditTB.h"
+#include "ui/skin/SkinEdit.h"
 #include "ui/skin/SkinPixels.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 // A framed edit box placed at FramedGeometry(text area): the rings lie at
 // 0, 1 and 2 pixels outside the text area in the parent, (127,127,127) on the
 // text area's own outer pixels, and no text, short or long, covers them.
-TEST(EditTBTest, RingsAroundTheTextArea)
+TEST(SkinEditTest, RingsAroundTheTextArea)
 {
     const QRect client(20, 15, 200, 20);
     QWidget parent;
@@ -22,7 +22,7 @@ TEST(EditTBTest, RingsAroundTheTextArea)
     black.setColor(QPalette::Window, Qt::black);
     parent.setPalette(black);
 
-    CEditTB edit(&parent);
+    SkinEdit edit(&parent);
     QPalette face = edit.palette();
     face.setColor(QPalette::Base, QColor(100, 100, 100));
     face.setColor(QPalette::Text, QColor(220, 220, 220));
@@ -45,7 +45,7 @@ TEST(EditTBTest, RingsAroundTheTextArea)
 }
 
 // The frame alone, painted for a control that draws its own face (the log).
-TEST(EditTBTest, PaintEditFrameRingsOutsideTheClient)
+TEST(SkinEditTest, PaintEditFrameRingsOutsideTheClient)
 {
     QImage canvas(60, 40, QImage::Format_RGB32);
     canvas.fill(Qt::black);

@@ -1,8 +1,8 @@
-#include "ui/TambleDlg.h"
+#include "ui/MainWindow.h"
 
 #include "platform/ProgramSettings.h"
 #include "version/ProgramVersion.h"
-#include "ui/DlgSelDir.h"
+#include "ui/FolderChooser.h"
 #include "ui/skin/EditFrame.h"
 #include "ui/skin/GifResource.h"
 #include "ui/skin/ResourceIds.h"
@@ -16,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QToolTip>
 #include <QUrl>
 #include <QWindow>
 
@@ -33,7 +32,6 @@ const QColor kMagenta(255, 0, 255);
 const QColor kLabelText(200, 200, 100);
 const QColor kEditText(220, 220, 220);
 const QColor kEditBackground(100, 100, 100);
-const QColor kTooltipText(200, 200, 200);
 
 // One dialog unit is two pixels.
 constexpr QRect Dlu(int x, int y, int width, int height)
@@ -91,9 +89,9 @@ QString DroppedLink(const QMimeData& data)
 
 }  // namespace
 
-CtambleDlg::CtambleDlg(const QString& outputFolder, QWidget* parent)
+MainWindow::MainWindow(const QString& outputFolder, QWidget* parent)
     : QDialog(parent),
-      m_hIcon(LoadIconResource(IDI_MAIN)),
+      m_icon(LoadIconResource(IDI_MAIN)),
       m_btnWebsite(this),
       m_btnClose(this),
       m_btnFolder(this),
@@ -112,7 +110,7 @@ CtambleDlg::CtambleDlg(const QString& outputFolder, QWidget* parent)
     OnInitDialog();
 }
 
-CtambleDlg::~CtambleDlg()
+MainWindow::~MainWindow()
 {
     StopWorkers();
     // The address box gives up the focus as it is destroyed, after the
@@ -120,7 +118,7 @@ CtambleDlg::~CtambleDlg()
     m_editUrl.removeEventFilter(this);
 }
 
-void CtambleDlg::OnCreate()
+void MainWindow::OnCreate()
 {
     const std::pair<QPixmap*, int> images[] = {
         {&m_imgBackground, IDR_GIF_BACKGROUND}, {&m_imgWebsite, IDR_GIF_WEBSITE},
@@ -134,12 +132,12 @@ void CtambleDlg::OnCreate()
     }
 }
 
-void CtambleDlg::OnInitDialog()
+void MainWindow::OnInitDialog()
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
     setWindowTitle(QString::fromLatin1(ProgramVersion::kProductName));
-    if (!m_hIcon.isNull())
-        setWindowIcon(m_hIcon);
+    if (!m_icon.isNull())
+        setWindowIcon(m_icon);
     setFixedSize(kWindowSize);
     setFont(DialogFont());
     setAcceptDrops(true);
@@ -165,7 +163,7 @@ void CtambleDlg::OnInitDialog()
     ConnectCommands();
 }
 
-void CtambleDlg::PlaceControls()
+void MainWindow::PlaceControls()
 {
     m_editUrl.setGeometry(FramedGeometry(EditClient(kUrlRect)));
     m_editFolder.setGeometry(FramedGeometry(EditClient(kFolderRect)));
@@ -193,7 +191,7 @@ void CtambleDlg::PlaceControls()
     setTabOrder(&m_log, &m_btnDownload);
 }
 
-void CtambleDlg::SetColours()
+void MainWindow::SetColours()
 {
     QPalette window = palette();
     window.setColor(QPalette::Window, Qt::black);
@@ -205,7 +203,7 @@ void CtambleDlg::SetColours()
         label->setPalette(colours);
         label->setAutoFillBackground(false);
     }
-    for (CEditTB* edit : {&m_editUrl, &m_editFolder}) {
+    for (SkinEdit* edit : {&m_editUrl, &m_editFolder}) {
         QPalette colours = edit->palette();
         colours.setColor(QPalette::Text, kEditText);
         colours.setColor(QPalette::Base, kEditBackground);
@@ -215,7 +213,7 @@ void CtambleDlg::SetColours()
     m_log.setFont(font());
 }
 
-QFont CtambleDlg::EditFont(int clientHeight)
+QFont MainWindow::EditFont(int clientHeight)
 {
     const int cellHeight = clientHeight * 3 / 4;
     QFont font(QStringLiteral("Arial"));
@@ -228,16 +226,16 @@ QFont CtambleDlg::EditFont(int clientHeight)
     return font;
 }
 
-void CtambleDlg::SetEditFont()
+void MainWindow::SetEditFont()
 {
-    m_fontEdit = EditFont(EditClient(kUrlRect).height());
-    m_editUrl.setFont(m_fontEdit);
-    m_editFolder.setFont(m_fontEdit);
+    m_editFont = EditFont(EditClient(kUrlRect).height());
+    m_editUrl.setFont(m_editFont);
+    m_editFolder.setFont(m_editFont);
 }
 
-void CtambleDlg::SkinButtons()
+void MainWindow::SkinButtons()
 {
-    const std::pair<CButtonTB*, const QPixmap*> buttons[] = {
+    const std::pair<SkinButton*, const QPixmap*> buttons[] = {
         {&m_btnWebsite, &m_imgWebsite},
         {&m_btnClose, &m_imgClose},
         {&m_btnFolder, &m_imgFolder},
@@ -245,14 +243,14 @@ void CtambleDlg::SkinButtons()
     };
     for (const auto& [button, image] : buttons) {
         button->SetSkinBitmap(*image, kMagenta);
-        for (int entry : {CImageButton::BTNST_COLOR_BK_IN, CImageButton::BTNST_COLOR_BK_OUT,
-                          CImageButton::BTNST_COLOR_BK_FOCUS})
+        for (const auto entry : {ImageButton::FaceColour::BackgroundIn, ImageButton::FaceColour::BackgroundOut,
+                                 ImageButton::FaceColour::BackgroundFocus})
             button->SetStateColor(entry, Qt::black);
         button->SetHoverCursor(IDC_LINK_CURSOR);
     }
 }
 
-void CtambleDlg::WriteBanner()
+void MainWindow::WriteBanner()
 {
     m_log.SetTailWhite();
     m_log.Append(kBannerName);
@@ -260,31 +258,25 @@ void CtambleDlg::WriteBanner()
     m_log.Append(QStringLiteral("Version %1\n").arg(QLatin1String(ProgramVersion::kText)));
 }
 
-void CtambleDlg::SetTooltips()
+void MainWindow::SetTooltips()
 {
-    QPalette colours = QToolTip::palette();
-    colours.setColor(QPalette::ToolTipBase, Qt::black);
-    colours.setColor(QPalette::ToolTipText, kTooltipText);
-    colours.setColor(QPalette::Window, Qt::black);
-    colours.setColor(QPalette::WindowText, kTooltipText);
-    QToolTip::setPalette(colours);
     m_btnWebsite.setToolTip(QStringLiteral("Online downloader"));
     m_btnClose.setToolTip(QStringLiteral("Close"));
     m_btnDownload.setToolTip(QStringLiteral("Download / Search"));
     m_btnFolder.setToolTip(QStringLiteral("Select output folder"));
 }
 
-void CtambleDlg::ConnectCommands()
+void MainWindow::ConnectCommands()
 {
-    connect(&m_btnWebsite, &QAbstractButton::clicked, this, &CtambleDlg::OnWebsite);
-    connect(&m_btnClose, &QAbstractButton::clicked, this, &CtambleDlg::OnCloseButton);
-    connect(&m_btnFolder, &QAbstractButton::clicked, this, &CtambleDlg::OnSelectFolder);
-    connect(&m_btnDownload, &QAbstractButton::clicked, this, &CtambleDlg::OnDownload);
-    connect(&m_log, &CRichEditCtrlTB::LinkPressed, this, &CtambleDlg::OnLogLink);
+    connect(&m_btnWebsite, &QAbstractButton::clicked, this, &MainWindow::OnWebsite);
+    connect(&m_btnClose, &QAbstractButton::clicked, this, &MainWindow::OnCloseButton);
+    connect(&m_btnFolder, &QAbstractButton::clicked, this, &MainWindow::OnSelectFolder);
+    connect(&m_btnDownload, &QAbstractButton::clicked, this, &MainWindow::OnDownload);
+    connect(&m_log, &ActivityLog::LinkPressed, this, &MainWindow::OnLogLink);
     m_editUrl.installEventFilter(this);
 }
 
-void CtambleDlg::OnDownload()
+void MainWindow::OnDownload()
 {
     const QString url = m_editUrl.text();
     const QString folder = m_editFolder.text();
@@ -294,16 +286,16 @@ void CtambleDlg::OnDownload()
     m_log.Append(QStringLiteral("Started...\n"));
 }
 
-void CtambleDlg::Download(const QString& url)
+void MainWindow::Download(const QString& url)
 {
     m_editUrl.setText(url);
     if (m_btnDownload.isEnabled())
         OnDownload();
 }
 
-void CtambleDlg::OnSelectFolder()
+void MainWindow::OnSelectFolder()
 {
-    CDlgSelDir chooser(this);
+    FolderChooser chooser(this);
     chooser.SetPath(m_outputFolder);
     if (chooser.DoModal() == 1) {
         m_outputFolder = chooser.GetPath();
@@ -312,17 +304,17 @@ void CtambleDlg::OnSelectFolder()
     }
 }
 
-void CtambleDlg::OnWebsite()
+void MainWindow::OnWebsite()
 {
     OpenAddress(ProgramSettings::MakerWeb() + QLatin1Char('/'));
 }
 
-void CtambleDlg::OnCloseButton()
+void MainWindow::OnCloseButton()
 {
     reject();
 }
 
-void CtambleDlg::OnLogLink(int start, int end)
+void MainWindow::OnLogLink(int start, int end)
 {
     QTextCursor range(m_log.document());
     range.setPosition(start);
@@ -331,7 +323,7 @@ void CtambleDlg::OnLogLink(int start, int end)
     OpenAddress(range.selectedText());
 }
 
-void CtambleDlg::OpenAddress(const QString& text)
+void MainWindow::OpenAddress(const QString& text)
 {
     // Log links come from the network: never a file, a program or another scheme.
     const QUrl url(text.trimmed(), QUrl::StrictMode);
@@ -343,12 +335,12 @@ void CtambleDlg::OpenAddress(const QString& text)
         m_openUrl(url.toString(QUrl::FullyEncoded));
 }
 
-void CtambleDlg::OnUrlFocus()
+void MainWindow::OnUrlFocus()
 {
     m_editUrl.selectAll();
 }
 
-bool CtambleDlg::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &m_editUrl &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
@@ -363,7 +355,7 @@ bool CtambleDlg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool CtambleDlg::event(QEvent* event)
+bool MainWindow::event(QEvent* event)
 {
     if (event->type() == WM_NEWS_READY) {
         OnNewsReady();
@@ -372,7 +364,7 @@ bool CtambleDlg::event(QEvent* event)
     return QDialog::event(event);
 }
 
-void CtambleDlg::paintEvent(QPaintEvent*)
+void MainWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
@@ -387,7 +379,7 @@ void CtambleDlg::paintEvent(QPaintEvent*)
     }
 }
 
-void CtambleDlg::mousePressEvent(QMouseEvent* event)
+void MainWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QDialog::mousePressEvent(event);
@@ -398,7 +390,7 @@ void CtambleDlg::mousePressEvent(QMouseEvent* event)
     m_dragOffset = event->globalPosition().toPoint() - pos();
 }
 
-void CtambleDlg::mouseMoveEvent(QMouseEvent* event)
+void MainWindow::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_dragOffset && (event->buttons() & Qt::LeftButton))
         move(event->globalPosition().toPoint() - *m_dragOffset);
@@ -406,19 +398,19 @@ void CtambleDlg::mouseMoveEvent(QMouseEvent* event)
         QDialog::mouseMoveEvent(event);
 }
 
-void CtambleDlg::mouseReleaseEvent(QMouseEvent* event)
+void MainWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     m_dragOffset.reset();
     QDialog::mouseReleaseEvent(event);
 }
 
-void CtambleDlg::dragEnterEvent(QDragEnterEvent* event)
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!DroppedLink(*event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-void CtambleDlg::dropEvent(QDropEvent* event)
+void MainWindow::dropEvent(QDropEvent* event)
 {
     const QString link = DroppedLink(*event->mimeData());
     if (link.isEmpty())
@@ -428,14 +420,14 @@ void CtambleDlg::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
 }
 
-void CtambleDlg::done(int result)
+void MainWindow::done(int result)
 {
     // The window goes at once; the job and the checker are stopped behind it.
     QDialog::done(result);
     StopWorkers();
 }
 
-void CtambleDlg::StopWorkers()
+void MainWindow::StopWorkers()
 {
     // Nothing of the job reaches the log once the window has gone.
     m_downloader.disconnect(&m_presenter);

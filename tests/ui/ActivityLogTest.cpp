@@ -1,6 +1,6 @@
 // The activity log's writing operations, seen through its document.
 #include "ui/LogRuns.h"
-#include "ui/RichEditCtrlTB.h"
+#include "ui/ActivityLog.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-const QColor kNormal = CRichEditCtrlTB::kNormalText;
-const QColor kWhite = CRichEditCtrlTB::kWhiteText;
+const QColor kNormal = ActivityLog::kNormalText;
+const QColor kWhite = ActivityLog::kWhiteText;
 
 struct Op {
     enum Kind { Append, Replace, White, Link } kind;
@@ -35,7 +35,7 @@ void PrintTo(const LogCase& logCase, std::ostream* out)
 
 class LogSequenceTest : public ::testing::TestWithParam<LogCase> {};
 
-void Apply(CRichEditCtrlTB& log, const std::vector<Op>& ops)
+void Apply(ActivityLog& log, const std::vector<Op>& ops)
 {
     for (const Op& op : ops) {
         switch (op.kind) {
@@ -49,7 +49,7 @@ void Apply(CRichEditCtrlTB& log, const std::vector<Op>& ops)
 
 TEST_P(LogSequenceTest, TextColourWeightAndLinks)
 {
-    CRichEditCtrlTB log;
+    ActivityLog log;
     Apply(log, GetParam().ops);
     EXPECT_EQ(LogRuns(*log.document()), GetParam().runs);
     EXPECT_EQ(log.m_tailStart, GetParam().tailStart);
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LogTest, NoAddressIsMadeALinkOnItsOwn)
 {
-    CRichEditCtrlTB log;
+    ActivityLog log;
     log.Append("see http://www.example.com/ and www.example.org\n");
     for (const LogRun& run : LogRuns(*log.document()))
         EXPECT_FALSE(run.link) << run;
@@ -130,7 +130,7 @@ protected:
         return qCeil(log.document()->documentLayout()->blockBoundingRect(first).height());
     }
 
-    CRichEditCtrlTB log;
+    ActivityLog log;
 };
 
 TEST_F(LogScrollTest, EachWriteScrollsOneLine)
@@ -158,7 +158,7 @@ TEST_F(LogScrollTest, UserSelectionIsDroppedByTheNextWrite)
 // Presses of each mouse button on a link, beside it and on plain text.
 TEST(LogLinkTest, LeftPressOnALinkReportsItsRange)
 {
-    CRichEditCtrlTB log;
+    ActivityLog log;
     log.resize(336, 134);
     log.show();
     log.Append("News: ");
@@ -168,7 +168,7 @@ TEST(LogLinkTest, LeftPressOnALinkReportsItsRange)
     const int linkStart = 6;
     const int linkEnd = linkStart + 24;
 
-    QSignalSpy pressed(&log, &CRichEditCtrlTB::LinkPressed);
+    QSignalSpy pressed(&log, &ActivityLog::LinkPressed);
     auto pointAt = [&](int position) {
         QTextCursor cursor(log.document());
         cursor.setPosition(position);

@@ -1,4 +1,4 @@
-#include "version/Version.h"
+#include "version/NewsChecker.h"
 
 #include "NewsRecorder.h"
 #include "support/SiteServer.h"
@@ -91,7 +91,7 @@ private:
 
 // Destroys the checker on a helper thread; false when that is not over within
 // the bound (the helper is then left behind so the test fails instead of hanging).
-bool DestroyWithin(std::unique_ptr<CVersion> version, std::chrono::seconds bound)
+bool DestroyWithin(std::unique_ptr<NewsChecker> version, std::chrono::seconds bound)
 {
     std::promise<void> destroyed;
     std::future<void> done = destroyed.get_future();
@@ -107,11 +107,11 @@ bool DestroyWithin(std::unique_ptr<CVersion> version, std::chrono::seconds bound
     return true;
 }
 
-class VersionTest : public ::testing::Test {
+class NewsCheckerTest : public ::testing::Test {
 protected:
-    VersionTest() { EnsureCoreApplication(); }
+    NewsCheckerTest() { EnsureCoreApplication(); }
     // A request held in the server must end before the server can stop.
-    ~VersionTest() override { hold->Release(); }
+    ~NewsCheckerTest() override { hold->Release(); }
 
     // Answers the check request with status and body, sent in pieces so the
     // answer arrives in several reads.
@@ -156,9 +156,9 @@ protected:
     std::shared_ptr<Hold> hold = std::make_shared<Hold>();
 };
 
-TEST_F(VersionTest, NothingDoneBeforeAnAnswer)
+TEST_F(NewsCheckerTest, NothingDoneBeforeAnAnswer)
 {
-    CVersion version;
+    NewsChecker version;
     EXPECT_FALSE(version.m_done.load());
 }
 
@@ -176,7 +176,7 @@ void PrintTo(const AnswerCase& answer, std::ostream* out)
     *out << answer.name;
 }
 
-constexpr std::size_t kCut = CVersion::kReplyBytes;
+constexpr std::size_t kCut = NewsChecker::kReplyBytes;
 
 // An object of one member whose closing brace is the answer's last byte. The
 // marker stands one byte in, so a cut counted from the marker instead of from
@@ -216,14 +216,14 @@ const AnswerCase kAnswers[] = {
     {"MarkerAcrossTheCut", 200, std::string(kCut - 4, ' ') + R"(jsInfo{"l00":"Tlost"})", std::nullopt},
 };
 
-class VersionAnswerTest : public VersionTest, public ::testing::WithParamInterface<AnswerCase> {};
+class VersionAnswerTest : public NewsCheckerTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(VersionAnswerTest, AsksOnceAndParsesTheAnswer)
 {
     const AnswerCase& answer = GetParam();
     ServeCheck(answer.status, answer.body);
 
-    CVersion version;
+    NewsChecker version;
     version.m_hwnd = &recorder;
     version.Start();
     ASSERT_TRUE(ProcessEventsUntil([&] { return version.Finished(); }));
@@ -243,7 +243,7 @@ TEST_P(VersionAnswerTest, AsksOnceAndParsesTheAnswer)
 INSTANTIATE_TEST_SUITE_P(Answers, VersionAnswerTest, ::testing::ValuesIn(kAnswers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VersionTest, RetriesAfterDroppedConnectionsUntilAnswered)
+TEST_F(NewsCheckerTest, RetriesAfterDroppedConnectionsUntilAnswered)
 {
     std::atomic<int> calls{0};
     server.ServeHandler(kCheck, [&calls](const auto&, httplib::Response& response) {
@@ -253,7 +253,7 @@ TEST_F(VersionTest, RetriesAfterDroppedConnectionsUntilAnswered)
             response.set_content(kTextAndLink, "text/javascript");
     });
 
-    CVersion version(100ms);
+    NewsChecker version(100ms);
     version.m_hwnd = &recorder;
     version.Start();
     ASSERT_TRUE(ProcessEventsUntil([&] { return version.Finished(); }));
@@ -264,10 +264,10 @@ TEST_F(VersionTest, RetriesAfterDroppedConnectionsUntilAnswered)
     EXPECT_EQ(recorder.Messages(), kOneNewsReady);
 }
 
-TEST_F(VersionTest, NewsReachTheTargetSetAfterStart)
+TEST_F(NewsCheckerTest, NewsReachTheTargetSetAfterStart)
 {
     ServeHeldCheck();
-    CVersion version;
+    NewsChecker version;
     version.Start();
     ASSERT_TRUE(hold->WaitForArrival(20s));
     version.m_hwnd = &recorder;
@@ -280,10 +280,10 @@ TEST_F(VersionTest, NewsReachTheTargetSetAfterStart)
               QStringLiteral("Lhttp://www.tamble.example/news\n"));
 }
 
-TEST_F(VersionTest, DestroyingTheCheckerEndsItsWaitBeforeARetry)
+TEST_F(NewsCheckerTest, DestroyingTheCheckerEndsItsWaitBeforeARetry)
 {
     server.ServeHandler(kCheck, [](const auto&, httplib::Response& response) { DropConnection(response); });
-    auto version = std::make_unique<CVersion>(1h);
+    auto version = std::make_unique<NewsChecker>(1h);
     version->m_hwnd = &recorder;
     version->Start();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !server.Requests().empty(); }));
@@ -294,10 +294,10 @@ TEST_F(VersionTest, DestroyingTheCheckerEndsItsWaitBeforeARetry)
     EXPECT_EQ(recorder.Messages(), Messages{});
 }
 
-TEST_F(VersionTest, DestroyingTheCheckerAbortsASilentService)
+TEST_F(NewsCheckerTest, DestroyingTheCheckerAbortsASilentService)
 {
     ServeHeldCheck();
-    auto version = std::make_unique<CVersion>();
+    auto version = std::make_unique<NewsChecker>();
     version->m_hwnd = &recorder;
     version->Start();  // returns while the service says nothing
     ASSERT_TRUE(hold->WaitForArrival(20s));
@@ -310,15 +310,15 @@ TEST_F(VersionTest, DestroyingTheCheckerAbortsASilentService)
 
 TEST(VersionNewsKeyTest, NamesTheFortyLinesWithTwoDigits)
 {
-    EXPECT_EQ(CVersion::NewsKey(0), QStringLiteral("l00"));
-    EXPECT_EQ(CVersion::NewsKey(5), QStringLiteral("l05"));
-    EXPECT_EQ(CVersion::NewsKey(CVersion::kNewsLines - 1), QStringLiteral("l39"));
+    EXPECT_EQ(NewsChecker::NewsKey(0), QStringLiteral("l00"));
+    EXPECT_EQ(NewsChecker::NewsKey(5), QStringLiteral("l05"));
+    EXPECT_EQ(NewsChecker::NewsKey(NewsChecker::kNewsLines - 1), QStringLiteral("l39"));
 }
 
-TEST_F(VersionTest, StopBeforeStartKeepsTheCheckerQuiet)
+TEST_F(NewsCheckerTest, StopBeforeStartKeepsTheCheckerQuiet)
 {
     ServeCheck(200, kTextAndLink);
-    CVersion version;
+    NewsChecker version;
     version.Stop();
     version.Start();
     version.Stop();
@@ -344,13 +344,13 @@ int ClosedPort()
     return port;
 }
 
-TEST_F(VersionTest, RefusedConnectionsAreRetriedUntilTheServiceListens)
+TEST_F(NewsCheckerTest, RefusedConnectionsAreRetriedUntilTheServiceListens)
 {
     const int port = ClosedPort();
     ASSERT_GT(port, 0);
     ProxyEnvironment refusing(QStringLiteral("http://127.0.0.1:%1").arg(port));
 
-    CVersion version(50ms);
+    NewsChecker version(50ms);
     version.m_hwnd = &recorder;
     version.Start();
     // Several attempts are refused in this time; none of them ends the checker.

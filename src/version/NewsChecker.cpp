@@ -1,4 +1,4 @@
-#include "version/Version.h"
+#include "version/NewsChecker.h"
 
 #include "platform/Errors.h"
 #include "platform/ProgramSettings.h"
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-CVersion::CVersion(std::chrono::milliseconds retryPeriod)
+NewsChecker::NewsChecker(std::chrono::milliseconds retryPeriod)
     : HttpSession(QString::fromLatin1(ProgramVersion::kProductName)),
       m_reply(new char[kReplyBytes + 1]),
       m_retryPeriod(retryPeriod)
@@ -16,30 +16,30 @@ CVersion::CVersion(std::chrono::milliseconds retryPeriod)
     m_reply[0] = 0;
 }
 
-CVersion::~CVersion()
+NewsChecker::~NewsChecker()
 {
     Stop();
 }
 
-QString CVersion::CheckUrl()
+QString NewsChecker::CheckUrl()
 {
     return ProgramSettings::MakerWeb() + QStringLiteral("/check?v=%1").arg(ProgramVersion::kNumber);
 }
 
-QString CVersion::NewsKey(int index)
+QString NewsChecker::NewsKey(int index)
 {
     return QStringLiteral("l%1").arg(index, 2, 10, QLatin1Char('0'));
 }
 
-void CVersion::Start()
+void NewsChecker::Start()
 {
     std::lock_guard lock(m_mutex);
     if (m_thread.joinable() || m_stopping)
         return;
-    m_thread = std::thread(&CVersion::ThreadProc, this);
+    m_thread = std::thread(&NewsChecker::ThreadProc, this);
 }
 
-void CVersion::Stop()
+void NewsChecker::Stop()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -51,7 +51,7 @@ void CVersion::Stop()
         m_thread.join();
 }
 
-int CVersion::ThreadProc(CVersion* version)
+int NewsChecker::ThreadProc(NewsChecker* version)
 {
     try {
         version->Run();
@@ -63,7 +63,7 @@ int CVersion::ThreadProc(CVersion* version)
     return 1;
 }
 
-void CVersion::Run()
+void NewsChecker::Run()
 {
     while (!Stopping()) {
         try {
@@ -77,7 +77,7 @@ void CVersion::Run()
     }
 }
 
-void CVersion::Ask()
+void NewsChecker::Ask()
 {
     const QString reply = FetchReply();
     const qsizetype markerAt = reply.indexOf(QLatin1String(kMarker));
@@ -87,7 +87,7 @@ void CVersion::Ask()
     Publish(reply, markerAt);
 }
 
-QString CVersion::FetchReply()
+QString NewsChecker::FetchReply()
 {
     std::size_t size = 0;
     Get(CheckUrl(), [this, &size](const char* data, std::size_t count) {
@@ -101,7 +101,7 @@ QString CVersion::FetchReply()
     return QString::fromLocal8Bit(m_reply.get());
 }
 
-void CVersion::Publish(const QString& reply, qsizetype markerAt)
+void NewsChecker::Publish(const QString& reply, qsizetype markerAt)
 {
     m_fields.Parse(reply.mid(markerAt, static_cast<qsizetype>(kReplyBytes)));
     m_done.store(true, std::memory_order_release);
@@ -109,13 +109,13 @@ void CVersion::Publish(const QString& reply, qsizetype markerAt)
         QCoreApplication::postEvent(target, new NewsReadyEvent);
 }
 
-bool CVersion::WaitBeforeRetry()
+bool NewsChecker::WaitBeforeRetry()
 {
     std::unique_lock lock(m_mutex);
     return !m_wake.wait_for(lock, m_retryPeriod, [this] { return m_stopping; });
 }
 
-bool CVersion::Stopping()
+bool NewsChecker::Stopping()
 {
     std::lock_guard lock(m_mutex);
     return m_stopping;

@@ -4,10 +4,10 @@
 
 // The skin's image button: the three-line frame (63,63,63), white,
 // (127,127,127) from the outside in, the same in every state.
-class CButtonTB : public CImageButton {
+class SkinButton : public ImageButton {
     Q_OBJECT
 public:
-    using CImageButton::CImageButton;
+    using ImageButton::ImageButton;
 
 protected:
     int PaintBorder(QPainter& painter, const QRect& rect) override;

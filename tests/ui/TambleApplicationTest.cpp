@@ -1,10 +1,10 @@
 // The program's start and end: the output folder read at start, shown, and
 // stored at exit however the window closed.
-#include "app/TambleApp.h"
+#include "app/TambleApplication.h"
 #include "platform/ProgramSettings.h"
 #include "support/SiteServer.h"
-#include "ui/DlgSelDir.h"
-#include "ui/TambleDlg.h"
+#include "ui/FolderChooser.h"
+#include "ui/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +64,10 @@ protected:
         QDir().mkpath(chosen);
     }
 
-    CtambleApp& App() { return *static_cast<CtambleApp*>(qApp); }
+    TambleApplication& App() { return *static_cast<TambleApplication*>(qApp); }
 
     // One run of the program; `act` gets the window once it shows and must close it.
-    void RunProgram(std::function<void(CtambleDlg&)> act)
+    void RunProgram(std::function<void(MainWindow&)> act)
     {
         bool timedOut = false;
         QTimer watchdog;
@@ -80,11 +80,11 @@ protected:
         });
         watchdog.start(30000);
         // As main runs it.
-        CtambleDlg window(App().LoadOutputFolder());
+        MainWindow window(App().LoadOutputFolder());
         App().Attach(window);
         window.show();
         QTimer::singleShot(0, &window, [&window, &act] { act(window); });
-        CtambleApp::exec();
+        TambleApplication::exec();
         EXPECT_FALSE(timedOut) << "the window did not close";
     }
 
@@ -94,7 +94,7 @@ protected:
         return settings.value(QStringLiteral("settings/Path")).toString();
     }
 
-    static void Close(CtambleDlg& window, bool byEscape)
+    static void Close(MainWindow& window, bool byEscape)
     {
         if (byEscape)
             QTest::keyClick(&window, Qt::Key_Escape);
@@ -118,7 +118,7 @@ TEST_F(AppTest, FirstStartShowsTheDocumentsFolderAndStoresIt)
     const QString documents = home.filePath(QStringLiteral("Documents"));
 
     QString shown;
-    RunProgram([&](CtambleDlg& window) {
+    RunProgram([&](MainWindow& window) {
         shown = window.m_editFolder.text();
         Close(window, true);
     });
@@ -133,8 +133,8 @@ TEST_P(AppCloseTest, ChosenFolderIsStoredAndReadBack)
 {
     ProgramSettings::SetOutputFolder(folders.path());
     QString picked;
-    RunProgram([&](CtambleDlg& window) {
-        WhenShown<CDlgSelDir>([&](CDlgSelDir& chooser) {
+    RunProgram([&](MainWindow& window) {
+        WhenShown<FolderChooser>([&](FolderChooser& chooser) {
             chooser.SetPath(chosen);
             chooser.accept();
             picked = chooser.GetPath();
@@ -150,7 +150,7 @@ TEST_P(AppCloseTest, ChosenFolderIsStoredAndReadBack)
 
     // Next start shows it.
     QString shown;
-    RunProgram([&](CtambleDlg& window) {
+    RunProgram([&](MainWindow& window) {
         shown = window.m_editFolder.text();
         Close(window, !GetParam());
     });
@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(ByEscapeOrCloseButton, AppCloseTest, ::testing::Bool(),
 TEST_F(AppTest, CancelledChooserChangesNothing)
 {
     ProgramSettings::SetOutputFolder(folders.path());
-    RunProgram([&](CtambleDlg& window) {
-        WhenShown<CDlgSelDir>([&](CDlgSelDir& chooser) {
+    RunProgram([&](MainWindow& window) {
+        WhenShown<FolderChooser>([&](FolderChooser& chooser) {
             chooser.SetPath(chosen);
             chooser.reject();
         });
@@ -181,7 +181,7 @@ TEST_F(AppTest, DeletedFolderIsStillShownAndKept)
     ProgramSettings::SetOutputFolder(chosen);
     ASSERT_TRUE(QDir(chosen).removeRecursively());
     QString shown;
-    RunProgram([&](CtambleDlg& window) {
+    RunProgram([&](MainWindow& window) {
         shown = window.m_editFolder.text();
         Close(window, false);
     });

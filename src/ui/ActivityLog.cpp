@@ -1,4 +1,4 @@
-#include "ui/RichEditCtrlTB.h"
+#include "ui/ActivityLog.h"
 
 #include "ui/skin/EditFrame.h"
 
@@ -19,7 +19,7 @@ constexpr int kViewportInset = kFrameOutside + 1;
 
 }  // namespace
 
-CRichEditCtrlTB::CRichEditCtrlTB(QWidget* parent) : QTextEdit(parent)
+ActivityLog::ActivityLog(QWidget* parent) : QTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setViewportMargins(kViewportInset, kViewportInset, kViewportInset, kViewportInset);
@@ -45,12 +45,12 @@ CRichEditCtrlTB::CRichEditCtrlTB(QWidget* parent) : QTextEdit(parent)
     m_format.setForeground(kNormalText);
 }
 
-int CRichEditCtrlTB::TextLength() const
+int ActivityLog::TextLength() const
 {
     return document()->characterCount() - 1;
 }
 
-QTextCursor CRichEditCtrlTB::TailCursor() const
+QTextCursor ActivityLog::TailCursor() const
 {
     QTextCursor cursor(document());
     cursor.setPosition(m_tailStart);
@@ -58,7 +58,7 @@ QTextCursor CRichEditCtrlTB::TailCursor() const
     return cursor;
 }
 
-void CRichEditCtrlTB::Append(const QString& text)
+void ActivityLog::Append(const QString& text)
 {
     const int top = verticalScrollBar()->value();
     QTextCursor cursor(document());
@@ -73,7 +73,7 @@ void CRichEditCtrlTB::Append(const QString& text)
     FinishWrite(top);
 }
 
-void CRichEditCtrlTB::ReplaceTail(const QString& text)
+void ActivityLog::ReplaceTail(const QString& text)
 {
     const int top = verticalScrollBar()->value();
     QTextCursor cursor = TailCursor();
@@ -91,14 +91,14 @@ void CRichEditCtrlTB::ReplaceTail(const QString& text)
     FinishWrite(top);
 }
 
-void CRichEditCtrlTB::SetTailWhite()
+void ActivityLog::SetTailWhite()
 {
     QTextCharFormat change;
     change.setForeground(kWhiteText);
     FormatTail(change);
 }
 
-void CRichEditCtrlTB::SetTailLink()
+void ActivityLog::SetTailLink()
 {
     QTextCharFormat change;
     change.setAnchor(true);
@@ -107,7 +107,7 @@ void CRichEditCtrlTB::SetTailLink()
     FormatTail(change);
 }
 
-void CRichEditCtrlTB::FormatTail(const QTextCharFormat& change)
+void ActivityLog::FormatTail(const QTextCharFormat& change)
 {
     QTextCursor tail = TailCursor();
     if (tail.hasSelection()) {
@@ -119,7 +119,7 @@ void CRichEditCtrlTB::FormatTail(const QTextCharFormat& change)
     m_format.merge(change);
 }
 
-void CRichEditCtrlTB::FinishWrite(int top)
+void ActivityLog::FinishWrite(int top)
 {
     // One line per write, however many lines the write added (moving the
     // caret to the end scrolls on its own; that is undone here).
@@ -130,7 +130,7 @@ void CRichEditCtrlTB::FinishWrite(int top)
     m_format.setFontUnderline(false);
 }
 
-int CRichEditCtrlTB::LineHeight() const
+int ActivityLog::LineHeight() const
 {
     // Every line of the log is in the same font.
     const QTextLayout* layout = document()->firstBlock().layout();
@@ -139,7 +139,7 @@ int CRichEditCtrlTB::LineHeight() const
     return fontMetrics().lineSpacing();
 }
 
-std::pair<int, int> CRichEditCtrlTB::LinkRangeAt(int at) const
+std::pair<int, int> ActivityLog::LinkRangeAt(int at) const
 {
     const QTextBlock block = document()->findBlock(at);
     int start = -1;
@@ -171,7 +171,7 @@ std::pair<int, int> CRichEditCtrlTB::LinkRangeAt(int at) const
     return {start, end};
 }
 
-void CRichEditCtrlTB::mousePressEvent(QMouseEvent* event)
+void ActivityLog::mousePressEvent(QMouseEvent* event)
 {
     QTextEdit::mousePressEvent(event);
     if (event->button() != Qt::LeftButton)
@@ -186,7 +186,7 @@ void CRichEditCtrlTB::mousePressEvent(QMouseEvent* event)
         emit LinkPressed(start, end);
 }
 
-bool CRichEditCtrlTB::event(QEvent* event)
+bool ActivityLog::event(QEvent* event)
 {
     // The scroll area paints its own margins here; the viewport paints the text.
     if (event->type() == QEvent::Paint) {

@@ -11,14 +11,14 @@ class QTextCursor;
 // figure. Text goes in with the current format (colour, bold, link); every
 // write restores the normal colour and turns links off, but leaves bold as
 // it is. Framed by the skin's three rings.
-class CRichEditCtrlTB : public QTextEdit {
+class ActivityLog : public QTextEdit {
     Q_OBJECT
 public:
     static inline const QColor kBackground{80, 80, 80};
     static inline const QColor kNormalText{180, 180, 180};
     static inline const QColor kWhiteText{255, 255, 255};
 
-    explicit CRichEditCtrlTB(QWidget* parent = nullptr);
+    explicit ActivityLog(QWidget* parent = nullptr);
 
     // Adds text at the end; the end becomes the new tail start.
     void Append(const QString& text);

@@ -31,7 +31,7 @@ public:
 
 // Asks the maker's version service, in the background, for the news lines
 // and keeps them in m_fields. Retries after network failures.
-class CVersion : public HttpSession {
+class NewsChecker : public HttpSession {
 public:
     static constexpr std::size_t kReplyBytes = 4096;
     static constexpr char kMarker[] = "jsInfo";
@@ -39,9 +39,9 @@ public:
     // News lines live under the keys l00 to l39 of m_fields.
     static constexpr int kNewsLines = 40;
 
-    explicit CVersion(std::chrono::milliseconds retryPeriod = kRetryPeriod);
+    explicit NewsChecker(std::chrono::milliseconds retryPeriod = kRetryPeriod);
     // Stops the thread (its transfer aborted, its wait woken) and joins it.
-    ~CVersion() override;
+    ~NewsChecker() override;
 
     // Starts the checker's thread and returns at once; later calls, and calls
     // after Stop, do nothing.
@@ -66,7 +66,7 @@ public:
     std::atomic<bool> m_done{false};
 
 private:
-    static int ThreadProc(CVersion* version);
+    static int ThreadProc(NewsChecker* version);
     // Asks until there is an answer, the answer lacks the marker, or Stop.
     void Run();
     // One request; throws InternetError when the network fails.

@@ -1,10 +1,10 @@
-#include "ui/skin/EditTB.h"
+#include "ui/skin/SkinEdit.h"
 
 #include "ui/skin/EditFrame.h"
 
 #include <QPainter>
 
-CEditTB::CEditTB(QWidget* parent) : QLineEdit(parent)
+SkinEdit::SkinEdit(QWidget* parent) : QLineEdit(parent)
 {
     setFrame(false);
     // The rings take the outer kFrameOutside + 1 pixels on every side.
@@ -12,7 +12,7 @@ CEditTB::CEditTB(QWidget* parent) : QLineEdit(parent)
     setTextMargins(inset, inset, inset, inset);
 }
 
-void CEditTB::paintEvent(QPaintEvent* event)
+void SkinEdit::paintEvent(QPaintEvent* event)
 {
     QLineEdit::paintEvent(event);
     QPainter painter(this);

@@ -13,15 +13,15 @@
 
 // The modal folder chooser: a tree of the machine's volumes and folders,
 // filled lazily, opened on the path given to SetPath.
-class CDlgSelDir : public QDialog {
+class FolderChooser : public QDialog {
     Q_OBJECT
 public:
     // Where the top-level items come from; the mount table unless a caller
     // (a test) brings its own.
     using VolumeLister = std::function<QList<MountedVolume>()>;
 
-    explicit CDlgSelDir(QWidget* parent = nullptr);
-    explicit CDlgSelDir(VolumeLister listVolumes, QWidget* parent = nullptr);
+    explicit FolderChooser(QWidget* parent = nullptr);
+    explicit FolderChooser(VolumeLister listVolumes, QWidget* parent = nullptr);
 
     // The folder to open on; also the result until the user picks another.
     void SetPath(const QString& path);
@@ -58,7 +58,7 @@ private:
     void OnItemExpanding(QTreeWidgetItem* item);
 
     VolumeLister m_listVolumes;
-    QString m_strPath;
+    QString m_path;
     bool m_initialised = false;
     QList<QPixmap> m_imageList;
     QTreeWidget m_tree{this};

@@ -1,4 +1,4 @@
-#include "ui/skin/ButtonTB.h"
+#include "ui/skin/SkinButton.h"
 #include "ui/skin/GifResource.h"
 #include "ui/skin/ResourceIds.h"
 #include "ui/skin/SkinPixels.h"
@@ -40,12 +40,12 @@ const char* StateName(State state)
 }
 
 // A shown, active window holding one skinned button at (10,10).
-class ButtonTBTest : public ::testing::Test {
+class SkinButtonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         window.resize(120, 80);
-        button = new CButtonTB(&window);
+        button = new SkinButton(&window);
         button->setGeometry(10, 10, 28, 28);
         window.show();
         window.activateWindow();
@@ -88,19 +88,20 @@ protected:
 
     void UseStateFaces()
     {
-        button->SetStateColor(CImageButton::BTNST_COLOR_BK_IN, kHoverFace);
-        button->SetStateColor(CImageButton::BTNST_COLOR_BK_OUT, kNormalFace);
-        button->SetStateColor(CImageButton::BTNST_COLOR_BK_FOCUS, kFocusFace);
+        button->SetStateColor(ImageButton::FaceColour::BackgroundIn, kHoverFace);
+        button->SetStateColor(ImageButton::FaceColour::BackgroundOut, kNormalFace);
+        button->SetStateColor(ImageButton::FaceColour::BackgroundFocus, kFocusFace);
     }
 
     void UseBlackFaces()
     {
-        for (int entry : {0, 2, 4})
+        for (const auto entry : {ImageButton::FaceColour::BackgroundIn, ImageButton::FaceColour::BackgroundOut,
+                                 ImageButton::FaceColour::BackgroundFocus})
             button->SetStateColor(entry, Qt::black);
     }
 
     QWidget window;
-    CButtonTB* button = nullptr;
+    SkinButton* button = nullptr;
 };
 
 QPixmap Solid(QSize size, const QColor& colour)
@@ -126,7 +127,7 @@ const State kAllStates[] = {State::Normal, State::Hover, State::Pressed, State::
 
 // The frame lies on the button's outer pixels in every state, drawn over a
 // face that is larger than the button.
-TEST_F(ButtonTBTest, FrameRingsOverTheFaceInEveryState)
+TEST_F(SkinButtonTest, FrameRingsOverTheFaceInEveryState)
 {
     ASSERT_EQ(button->SetSkinBitmap(Solid({34, 34}, QColor(10, 120, 10)), kMagenta), 0);
     for (State state : kAllStates) {
@@ -141,7 +142,7 @@ TEST_F(ButtonTBTest, FrameRingsOverTheFaceInEveryState)
 }
 
 // The face colour follows the state: pointed at or pressed, focused, normal.
-TEST_F(ButtonTBTest, FaceColourFollowsTheState)
+TEST_F(SkinButtonTest, FaceColourFollowsTheState)
 {
     UseStateFaces();
     const struct {
@@ -162,7 +163,7 @@ TEST_F(ButtonTBTest, FaceColourFollowsTheState)
 
 // The real faces never put their mask colour on screen: magenta shows the
 // black face, and the picture itself is drawn.
-TEST_F(ButtonTBTest, NoMagentaOnScreen)
+TEST_F(SkinButtonTest, NoMagentaOnScreen)
 {
     UseBlackFaces();
     for (int id : {IDR_GIF_WEBSITE, IDR_GIF_CLOSE, IDR_GIF_FOLDER, IDR_GIF_DOWNLOAD}) {
@@ -182,7 +183,7 @@ TEST_F(ButtonTBTest, NoMagentaOnScreen)
 
 // The face is centred (halves rounded toward zero, so a larger face starts
 // outside the button) and moves one pixel right and down while pressed.
-TEST_F(ButtonTBTest, FaceCentredAndShiftedWhilePressed)
+TEST_F(SkinButtonTest, FaceCentredAndShiftedWhilePressed)
 {
     UseBlackFaces();
     const struct {
@@ -213,7 +214,7 @@ TEST_F(ButtonTBTest, FaceCentredAndShiftedWhilePressed)
 
 // Pressing in the button shows it pressed; dragging out and releasing
 // there restores it without a click.
-TEST_F(ButtonTBTest, ReleaseOutsideRestoresTheFaceWithoutAClick)
+TEST_F(SkinButtonTest, ReleaseOutsideRestoresTheFaceWithoutAClick)
 {
     UseBlackFaces();
     ASSERT_EQ(button->SetSkinBitmap(Marked({34, 34}, {16, 16}), kMagenta), 0);
@@ -228,7 +229,7 @@ TEST_F(ButtonTBTest, ReleaseOutsideRestoresTheFaceWithoutAClick)
 
 // The button lights up while the mouse is over it, but not for a drag that
 // began elsewhere; leaving or losing the focus ends the hover.
-TEST_F(ButtonTBTest, HoverFollowsTheMouse)
+TEST_F(SkinButtonTest, HoverFollowsTheMouse)
 {
     UseStateFaces();
     Mouse(QEvent::MouseMove, {5, 5}, Qt::LeftButton);
@@ -252,7 +253,7 @@ TEST_F(ButtonTBTest, HoverFollowsTheMouse)
 
 // Over the button the cursor is the pointing hand with its hot spot on the
 // finger tip; a missing cursor resource leaves the default one.
-TEST_F(ButtonTBTest, HandCursorOverTheButton)
+TEST_F(SkinButtonTest, HandCursorOverTheButton)
 {
     button->SetHoverCursor(IDC_LINK_CURSOR);
     ASSERT_TRUE(button->testAttribute(Qt::WA_SetCursor));
@@ -268,7 +269,7 @@ TEST_F(ButtonTBTest, HandCursorOverTheButton)
 
 // A double click is two clicks: the second press arrives as a double-click
 // event and still presses the button.
-TEST_F(ButtonTBTest, DoubleClickCountsAsTwoClicks)
+TEST_F(SkinButtonTest, DoubleClickCountsAsTwoClicks)
 {
     QSignalSpy clicks(button, &QAbstractButton::clicked);
     Mouse(QEvent::MouseButtonPress, {14, 14}, Qt::LeftButton);
@@ -279,7 +280,7 @@ TEST_F(ButtonTBTest, DoubleClickCountsAsTwoClicks)
 }
 
 // A new face replaces the old; a null one removes it.
-TEST_F(ButtonTBTest, NullFaceRemovesThePicture)
+TEST_F(SkinButtonTest, NullFaceRemovesThePicture)
 {
     UseBlackFaces();
     ASSERT_EQ(button->SetSkinBitmap(Solid({34, 34}, QColor(10, 120, 10)), kMagenta), 0);
@@ -291,7 +292,7 @@ TEST_F(ButtonTBTest, NullFaceRemovesThePicture)
 
 // After a change of the system colours the faces take the system button
 // colour again.
-TEST_F(ButtonTBTest, SystemColourChangeResetsTheFaces)
+TEST_F(SkinButtonTest, SystemColourChangeResetsTheFaces)
 {
     UseBlackFaces();
     const QPalette saved = QApplication::palette();
@@ -329,11 +330,11 @@ TEST_P(ButtonFocusTest, DisablingMovesTheFocusToTheNextTabStop)
     QWidget parent(&window);
     parent.setFocusPolicy(Qt::NoFocus);
     std::vector<QWidget*> controls;
-    CButtonTB* button = nullptr;
+    SkinButton* button = nullptr;
     for (const char* kind = c.layout; *kind; ++kind) {
         QWidget* control = nullptr;
         if (*kind == 'b')
-            control = button = new CButtonTB(&parent);
+            control = button = new SkinButton(&parent);
         else
             control = new QLineEdit(&parent);
         control->setGeometry(10, 10 + 30 * static_cast<int>(controls.size()), 100, 28);

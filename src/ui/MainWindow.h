@@ -3,10 +3,10 @@
 #include "download/Downloader.h"
 #include "download/JobPresenter.h"
 #include "platform/OpenUrl.h"
-#include "ui/RichEditCtrlTB.h"
-#include "ui/skin/ButtonTB.h"
-#include "ui/skin/EditTB.h"
-#include "version/Version.h"
+#include "ui/ActivityLog.h"
+#include "ui/skin/SkinButton.h"
+#include "ui/skin/SkinEdit.h"
+#include "version/NewsChecker.h"
 
 #include <QDialog>
 #include <QFont>
@@ -20,7 +20,7 @@
 // folder boxes, four image buttons and the activity log. It owns the download
 // job and the news checker, turns clicks into jobs and browser calls, and
 // their posted events and its two timers into log text.
-class CtambleDlg : public QDialog {
+class MainWindow : public QDialog {
     Q_OBJECT
 public:
     // Role of the dialog's news timer.
@@ -29,9 +29,9 @@ public:
 
     // Opens on outputFolder, shown in the folder box until the folder
     // chooser gives another.
-    explicit CtambleDlg(const QString& outputFolder, QWidget* parent = nullptr);
+    explicit MainWindow(const QString& outputFolder, QWidget* parent = nullptr);
     // Stops and joins the job and the checker before anything they use goes.
-    ~CtambleDlg() override;
+    ~MainWindow() override;
 
     // How addresses reach the browser; only http and https ones are handed on.
     void SetOpenUrl(OpenUrlFunction openUrl) { m_openUrl = std::move(openUrl); }
@@ -55,14 +55,14 @@ public:
     // Opens text in the browser when it is an http or https address.
     void OpenAddress(const QString& text);
 
-    QIcon m_hIcon;
-    QFont m_fontEdit;
+    QIcon m_icon;
+    QFont m_editFont;
     QPixmap m_imgBackground, m_imgWebsite, m_imgClose, m_imgFolder, m_imgDownload;
-    CButtonTB m_btnWebsite, m_btnClose, m_btnFolder, m_btnDownload;
-    CEditTB m_editUrl, m_editFolder;
-    CRichEditCtrlTB m_log;
+    SkinButton m_btnWebsite, m_btnClose, m_btnFolder, m_btnDownload;
+    SkinEdit m_editUrl, m_editFolder;
+    ActivityLog m_log;
     QLabel m_labelLink, m_labelFolder, m_labelHelp;
-    CVersion m_version;
+    NewsChecker m_version;
     CDownloader m_downloader;
     JobPresenter m_presenter;
     int m_newsTimer = 0;

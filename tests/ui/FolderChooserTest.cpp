@@ -1,6 +1,6 @@
 #include "platform/SubFolders.h"
 #include "support/FolderTree.h"
-#include "ui/DlgSelDir.h"
+#include "ui/FolderChooser.h"
 
 #include <gtest/gtest.h>
 
@@ -43,20 +43,20 @@ TEST(GetPathPartTest, SplitsAtEachSeparator)
         SCOPED_TRACE(c.path);
         QString part = QStringLiteral("untouched");
         for (int index = 0; index < c.parts.size(); ++index) {
-            ASSERT_TRUE(CDlgSelDir::GetPathPart(c.path, index, part, c.separator)) << "part " << index;
+            ASSERT_TRUE(FolderChooser::GetPathPart(c.path, index, part, c.separator)) << "part " << index;
             EXPECT_EQ(part, c.parts[index]) << "part " << index;
         }
-        EXPECT_FALSE(CDlgSelDir::GetPathPart(c.path, c.parts.size(), part, c.separator));
-        EXPECT_FALSE(CDlgSelDir::GetPathPart(c.path, c.parts.size() + 1, part, c.separator));
+        EXPECT_FALSE(FolderChooser::GetPathPart(c.path, c.parts.size(), part, c.separator));
+        EXPECT_FALSE(FolderChooser::GetPathPart(c.path, c.parts.size() + 1, part, c.separator));
     }
 }
 
-QTreeWidget& Tree(const CDlgSelDir& dialog)
+QTreeWidget& Tree(const FolderChooser& dialog)
 {
     return *dialog.findChild<QTreeWidget*>();
 }
 
-QPushButton& Button(const CDlgSelDir& dialog, const QString& text)
+QPushButton& Button(const FolderChooser& dialog, const QString& text)
 {
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
         if (button->text() == text)
@@ -66,7 +66,7 @@ QPushButton& Button(const CDlgSelDir& dialog, const QString& text)
 }
 
 // A chooser whose only volume is a temporary folder tree.
-class DlgSelDirTest : public ::testing::Test {
+class FolderChooserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -78,11 +78,11 @@ protected:
     QString Path(const QString& relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
 
     // Shown (not modal) so that it lists its volumes and walks to `path`.
-    std::unique_ptr<CDlgSelDir> Open(const QString& path, QList<MountedVolume> volumes = {})
+    std::unique_ptr<FolderChooser> Open(const QString& path, QList<MountedVolume> volumes = {})
     {
         if (volumes.isEmpty())
             volumes = {MountedVolume{m_dir.path(), VOLUME_FIXED}};
-        auto dialog = std::make_unique<CDlgSelDir>([volumes] { return volumes; });
+        auto dialog = std::make_unique<FolderChooser>([volumes] { return volumes; });
         dialog->SetPath(path);
         dialog->show();
         return dialog;
@@ -90,7 +90,7 @@ protected:
 
     // The item at `relative` below the volume item named `volume` (the tree's
     // folder by default); null when it is not in the tree.
-    QTreeWidgetItem* Item(const CDlgSelDir& dialog, const QString& relative, QString volume = {}) const
+    QTreeWidgetItem* Item(const FolderChooser& dialog, const QString& relative, QString volume = {}) const
     {
         if (volume.isEmpty())
             volume = m_dir.path();
@@ -127,7 +127,7 @@ protected:
     }
 
     // Presses OK as a user does and gives the chosen folder.
-    static QString ChooseWithOk(CDlgSelDir& dialog)
+    static QString ChooseWithOk(FolderChooser& dialog)
     {
         QTest::mouseClick(&Button(dialog, QStringLiteral("OK")), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
@@ -155,9 +155,9 @@ void PrintTo(const WalkCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class DlgSelDirWalkTest : public DlgSelDirTest, public ::testing::WithParamInterface<WalkCase> {};
+class FolderChooserWalkTest : public FolderChooserTest, public ::testing::WithParamInterface<WalkCase> {};
 
-TEST_P(DlgSelDirWalkTest, OpensWithTheMatchingFolderSelected)
+TEST_P(FolderChooserWalkTest, OpensWithTheMatchingFolderSelected)
 {
     const WalkCase& c = GetParam();
     const auto dialog = Open(Path(c.open));
@@ -182,10 +182,10 @@ const WalkCase WALK_CASES[] = {
     {"PlainFileIsNoFolder", "file.txt", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, DlgSelDirWalkTest, ::testing::ValuesIn(WALK_CASES),
+INSTANTIATE_TEST_SUITE_P(Paths, FolderChooserWalkTest, ::testing::ValuesIn(WALK_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DlgSelDirTest, WalkReadsOnlyTheLevelsOnTheWay)
+TEST_F(FolderChooserTest, WalkReadsOnlyTheLevelsOnTheWay)
 {
     const auto dialog = Open(Path("a/b/c"));
     QTreeWidgetItem* volume = Item(*dialog, "");
@@ -205,7 +205,7 @@ TEST_F(DlgSelDirTest, WalkReadsOnlyTheLevelsOnTheWay)
 
 // Volumes are listed as given and not read until the walk or the user
 // expands them: one that cannot be reached costs nothing at opening.
-TEST_F(DlgSelDirTest, VolumesAreNotReadWhenListed)
+TEST_F(FolderChooserTest, VolumesAreNotReadWhenListed)
 {
     const QString dead = Path("unreachable-volume");
     const auto dialog = Open(Path("a"), {{m_dir.path(), VOLUME_FIXED}, {dead, VOLUME_REMOTE}});
@@ -224,7 +224,7 @@ TEST_F(DlgSelDirTest, VolumesAreNotReadWhenListed)
 }
 
 // The deepest volume holding the path is walked, not the one above it.
-TEST_F(DlgSelDirTest, WalksTheDeepestVolume)
+TEST_F(FolderChooserTest, WalksTheDeepestVolume)
 {
     const QString nested = Path("a/b");
     const auto dialog = Open(Path("a/b/c"), {{m_dir.path(), VOLUME_FIXED}, {nested, VOLUME_REMOVABLE}});
@@ -237,7 +237,7 @@ TEST_F(DlgSelDirTest, WalksTheDeepestVolume)
 
 // Folders appear only at an item's first expansion, in file-system order,
 // and are never read again while the chooser is open.
-TEST_F(DlgSelDirTest, ReadsEachFolderOnceAtFirstExpansion)
+TEST_F(FolderChooserTest, ReadsEachFolderOnceAtFirstExpansion)
 {
     const auto dialog = Open(m_dir.path());
     QTreeWidget& tree = Tree(*dialog);
@@ -263,7 +263,7 @@ TEST_F(DlgSelDirTest, ReadsEachFolderOnceAtFirstExpansion)
     EXPECT_FALSE(ChildTexts(volume).contains("late"));
 }
 
-TEST_F(DlgSelDirTest, ListsHiddenFoldersAndSkipsFiles)
+TEST_F(FolderChooserTest, ListsHiddenFoldersAndSkipsFiles)
 {
     ASSERT_TRUE(MakeFolderTree(m_dir.path(), {"mixed/.hidden/", "mixed/sub/", "mixed/file.txt", "mixed/.dotfile"}));
     const auto dialog = Open(Path("mixed"));
@@ -271,7 +271,7 @@ TEST_F(DlgSelDirTest, ListsHiddenFoldersAndSkipsFiles)
 }
 
 // A folder with nothing to open loses its expand indicator and is selected.
-TEST_F(DlgSelDirTest, FolderWithoutFoldersLosesItsIndicator)
+TEST_F(FolderChooserTest, FolderWithoutFoldersLosesItsIndicator)
 {
     const auto dialog = Open(m_dir.path());
     QTreeWidget& tree = Tree(*dialog);
@@ -299,9 +299,9 @@ void PrintTo(const UnreadableCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class DlgSelDirUnreadableTest : public DlgSelDirTest, public ::testing::WithParamInterface<UnreadableCase> {};
+class FolderChooserUnreadableTest : public FolderChooserTest, public ::testing::WithParamInterface<UnreadableCase> {};
 
-TEST_P(DlgSelDirUnreadableTest, ExpandsToNothing)
+TEST_P(FolderChooserUnreadableTest, ExpandsToNothing)
 {
     if (GetParam().needsNonRoot && geteuid() == 0)
         GTEST_SKIP() << "root reads every folder";
@@ -325,10 +325,10 @@ const UnreadableCase UNREADABLE_CASES[] = {
      [](const QString& folder) { return QFile::setPermissions(folder, QFileDevice::Permissions()); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Folders, DlgSelDirUnreadableTest, ::testing::ValuesIn(UNREADABLE_CASES),
+INSTANTIATE_TEST_SUITE_P(Folders, FolderChooserUnreadableTest, ::testing::ValuesIn(UNREADABLE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DlgSelDirTest, WaitCursorWhileAFolderIsRead)
+TEST_F(FolderChooserTest, WaitCursorWhileAFolderIsRead)
 {
     const auto dialog = Open(m_dir.path());
     QTreeWidget& tree = Tree(*dialog);
@@ -346,7 +346,7 @@ TEST_F(DlgSelDirTest, WaitCursorWhileAFolderIsRead)
 
 // A path no volume holds opens with nothing selected; OK then gives back the
 // opening path with one trailing separator.
-TEST_F(DlgSelDirTest, OkWithNothingSelectedGivesTheOpeningPath)
+TEST_F(FolderChooserTest, OkWithNothingSelectedGivesTheOpeningPath)
 {
     const struct {
         QString open;
@@ -369,7 +369,7 @@ TEST_F(DlgSelDirTest, OkWithNothingSelectedGivesTheOpeningPath)
 struct ModalCase {
     const char* name;
     // Ends the shown chooser as a user does.
-    void (*end)(CDlgSelDir& dialog);
+    void (*end)(FolderChooser& dialog);
     int returned;
     bool takesSelection;
 };
@@ -379,13 +379,13 @@ void PrintTo(const ModalCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class DlgSelDirModalTest : public DlgSelDirTest, public ::testing::WithParamInterface<ModalCase> {};
+class FolderChooserModalTest : public FolderChooserTest, public ::testing::WithParamInterface<ModalCase> {};
 
 // The user picks another folder, then ends the modal chooser.
-TEST_P(DlgSelDirModalTest, ResultOfTheModalRun)
+TEST_P(FolderChooserModalTest, ResultOfTheModalRun)
 {
     const QString opening = Path("a/b");
-    CDlgSelDir dialog([this] { return QList<MountedVolume>{{m_dir.path(), VOLUME_FIXED}}; });
+    FolderChooser dialog([this] { return QList<MountedVolume>{{m_dir.path(), VOLUME_FIXED}}; });
     dialog.SetPath(opening);
     bool stillOpen = false;
     QTimer::singleShot(0, &dialog, [&] {
@@ -404,19 +404,19 @@ TEST_P(DlgSelDirModalTest, ResultOfTheModalRun)
 }
 
 const ModalCase MODAL_CASES[] = {
-    {"Ok", [](CDlgSelDir& d) { QTest::mouseClick(&Button(d, "OK"), Qt::LeftButton); }, 1, true},
-    {"Cancel", [](CDlgSelDir& d) { QTest::mouseClick(&Button(d, "Cancel"), Qt::LeftButton); }, 2,
+    {"Ok", [](FolderChooser& d) { QTest::mouseClick(&Button(d, "OK"), Qt::LeftButton); }, 1, true},
+    {"Cancel", [](FolderChooser& d) { QTest::mouseClick(&Button(d, "Cancel"), Qt::LeftButton); }, 2,
      false},
-    {"Escape", [](CDlgSelDir& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 2, false},
-    {"Enter", [](CDlgSelDir& d) { QTest::keyClick(&d, Qt::Key_Return); }, 1, true},
+    {"Escape", [](FolderChooser& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 2, false},
+    {"Enter", [](FolderChooser& d) { QTest::keyClick(&d, Qt::Key_Return); }, 1, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Endings, DlgSelDirModalTest, ::testing::ValuesIn(MODAL_CASES),
+INSTANTIATE_TEST_SUITE_P(Endings, FolderChooserModalTest, ::testing::ValuesIn(MODAL_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Black face around the default-coloured tree; the buttons' texts in the
 // skin's yellowish grey.
-TEST_F(DlgSelDirTest, LooksLikeTheSkin)
+TEST_F(FolderChooserTest, LooksLikeTheSkin)
 {
     const auto dialog = Open(m_dir.path());
     EXPECT_EQ(dialog->size(), QSize(368, 370));

@@ -1,13 +1,13 @@
 // The dialog's side of the job's status messages and of the news lines.
-#include "ui/TambleDlg.h"
+#include "ui/MainWindow.h"
 
 
 #include <QTimerEvent>
 
-void CtambleDlg::ConnectJob()
+void MainWindow::ConnectJob()
 {
     m_presenter.Follow(m_downloader);
-    connect(&m_presenter, &JobPresenter::textAppended, &m_log, &CRichEditCtrlTB::Append);
+    connect(&m_presenter, &JobPresenter::textAppended, &m_log, &ActivityLog::Append);
     connect(&m_presenter, &JobPresenter::figureChanged, &m_log, [this](const QString& figure) {
         m_log.SetTailWhite();
         m_log.ReplaceTail(figure);
@@ -16,7 +16,7 @@ void CtambleDlg::ConnectJob()
             [this](const JobOutcome&, const QStringList& remarks) { OnJobFinished(remarks); });
 }
 
-void CtambleDlg::OnJobFinished(const QStringList& remarks)
+void MainWindow::OnJobFinished(const QStringList& remarks)
 {
     // A failure's reason, or a note on a job that went through anyway, as
     // sentences under the entry.
@@ -29,32 +29,32 @@ void CtambleDlg::OnJobFinished(const QStringList& remarks)
     m_btnDownload.setEnabled(true);
 }
 
-void CtambleDlg::OnTimer(int timer)
+void MainWindow::OnTimer(int timer)
 {
     if (timer == TIMER_NEWS)
         ShowNews();
 }
 
-void CtambleDlg::timerEvent(QTimerEvent* event)
+void MainWindow::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_newsTimer && m_newsTimer)
         OnTimer(TIMER_NEWS);
     QDialog::timerEvent(event);
 }
 
-int CtambleDlg::OnNewsReady()
+int MainWindow::OnNewsReady()
 {
     ShowNews();
     return 1;
 }
 
-bool CtambleDlg::JobRunning() const
+bool MainWindow::JobRunning() const
 {
     // The job's own status is set on its thread, a moment after the press.
     return m_jobRunning || m_downloader.Stage() != JobStage::Idle;
 }
 
-void CtambleDlg::ShowNews()
+void MainWindow::ShowNews()
 {
     if (!m_newsPending || JobRunning() || !m_version.m_done.load(std::memory_order_acquire))
         return;

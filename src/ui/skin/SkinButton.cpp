@@ -1,8 +1,8 @@
-#include "ui/skin/ButtonTB.h"
+#include "ui/skin/SkinButton.h"
 
 #include <QPainter>
 
-int CButtonTB::PaintBorder(QPainter& painter, const QRect& rect)
+int SkinButton::PaintBorder(QPainter& painter, const QRect& rect)
 {
     const QColor rings[] = {QColor(63, 63, 63), Qt::white, QColor(127, 127, 127)};
     QRect ring = rect;

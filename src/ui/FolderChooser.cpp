@@ -1,4 +1,4 @@
-#include "ui/DlgSelDir.h"
+#include "ui/FolderChooser.h"
 
 #include "platform/SubFolders.h"
 #include "ui/FolderImages.h"
@@ -10,8 +10,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int IDC_FOLDER_TREE = 1013;
 
 // Dialog units of the chooser's layout, at 2 pixels each.
 constexpr int DLU = 2;
@@ -47,34 +45,34 @@ public:
 
 }  // namespace
 
-CDlgSelDir::CDlgSelDir(QWidget* parent) : CDlgSelDir(&MountedVolumes, parent) {}
+FolderChooser::FolderChooser(QWidget* parent) : FolderChooser(&MountedVolumes, parent) {}
 
-CDlgSelDir::CDlgSelDir(VolumeLister listVolumes, QWidget* parent)
+FolderChooser::FolderChooser(VolumeLister listVolumes, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), m_listVolumes(std::move(listVolumes))
 {
     setWindowTitle(QString());
     PlaceControls();
-    connect(&m_tree, &QTreeWidget::itemExpanded, this, &CDlgSelDir::OnItemExpanding);
+    connect(&m_tree, &QTreeWidget::itemExpanded, this, &FolderChooser::OnItemExpanding);
     connect(&m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(&m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void CDlgSelDir::SetPath(const QString& path)
+void FolderChooser::SetPath(const QString& path)
 {
-    m_strPath = path;
+    m_path = path;
 }
 
-QString CDlgSelDir::GetPath() const
+QString FolderChooser::GetPath() const
 {
-    return m_strPath;
+    return m_path;
 }
 
-int CDlgSelDir::DoModal()
+int FolderChooser::DoModal()
 {
     return exec() == QDialog::Accepted ? 1 : 2;
 }
 
-bool CDlgSelDir::GetPathPart(const QString& path, int index, QString& part, QChar separator)
+bool FolderChooser::GetPathPart(const QString& path, int index, QString& part, QChar separator)
 {
     qsizetype position = 0;
     for (int i = 0; i < index; ++i) {
@@ -88,16 +86,16 @@ bool CDlgSelDir::GetPathPart(const QString& path, int index, QString& part, QCha
     return true;
 }
 
-void CDlgSelDir::done(int result)
+void FolderChooser::done(int result)
 {
     if (result == QDialog::Accepted) {
         const QList<QTreeWidgetItem*> selected = m_tree.selectedItems();
-        m_strPath = selected.isEmpty() ? WithOneTrailingSeparator(m_strPath) : GetItemPath(selected.first());
+        m_path = selected.isEmpty() ? WithOneTrailingSeparator(m_path) : GetItemPath(selected.first());
     }
     QDialog::done(result);
 }
 
-void CDlgSelDir::showEvent(QShowEvent* event)
+void FolderChooser::showEvent(QShowEvent* event)
 {
     if (!m_initialised) {
         m_initialised = true;
@@ -106,16 +104,16 @@ void CDlgSelDir::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void CDlgSelDir::paintEvent(QPaintEvent*)
+void FolderChooser::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), FACE_COLOUR);
 }
 
-void CDlgSelDir::PlaceControls()
+void FolderChooser::PlaceControls()
 {
     setFixedSize(DIALOG_SIZE);
 
-    m_tree.setObjectName(QString::number(IDC_FOLDER_TREE));
+    m_tree.setObjectName(QStringLiteral("folderTree"));
     m_tree.setGeometry(TREE_RECT);
     m_tree.setColumnCount(1);
     m_tree.setHeaderHidden(true);
@@ -138,7 +136,7 @@ void CDlgSelDir::PlaceControls()
 }
 
 // Lists the volumes, walks to the opening path, and leaves the keyboard on OK.
-void CDlgSelDir::OnInitDialog()
+void FolderChooser::OnInitDialog()
 {
     m_imageList = LoadFolderImages();
     InsertVolumes();
@@ -146,7 +144,7 @@ void CDlgSelDir::OnInitDialog()
     m_ok.setFocus();
 }
 
-void CDlgSelDir::InsertVolumes()
+void FolderChooser::InsertVolumes()
 {
     for (const MountedVolume& volume : m_listVolumes())
         InsertFolderItem(m_tree.invisibleRootItem(), volume.path, volume.type);
@@ -155,13 +153,13 @@ void CDlgSelDir::InsertVolumes()
 // Expands and selects the deepest volume holding the path, then each folder
 // named by the path's following parts. A part that names no folder is
 // skipped and the next one is looked for at the same level.
-void CDlgSelDir::WalkToPath()
+void FolderChooser::WalkToPath()
 {
-    QTreeWidgetItem* parent = DeepestVolumeOf(m_strPath);
+    QTreeWidgetItem* parent = DeepestVolumeOf(m_path);
     if (!parent)
         return;
     m_tree.expandItem(parent);
-    const QString rest = m_strPath.mid(GetItemPath(parent).size());
+    const QString rest = m_path.mid(GetItemPath(parent).size());
     QString part;
     for (int index = 0; GetPathPart(rest, index, part, SEPARATOR); ++index) {
         if (QTreeWidgetItem* match = FindChild(parent, part)) {
@@ -171,7 +169,7 @@ void CDlgSelDir::WalkToPath()
     }
 }
 
-QTreeWidgetItem* CDlgSelDir::DeepestVolumeOf(const QString& path) const
+QTreeWidgetItem* FolderChooser::DeepestVolumeOf(const QString& path) const
 {
     QTreeWidgetItem* deepest = nullptr;
     if (path.isEmpty())
@@ -192,7 +190,7 @@ QTreeWidgetItem* CDlgSelDir::DeepestVolumeOf(const QString& path) const
 
 // The child named `text`; on a case-sensitive file system two folders may
 // differ only in case, so case is ignored only when no name is equal.
-QTreeWidgetItem* CDlgSelDir::FindChild(const QTreeWidgetItem* parent, const QString& text)
+QTreeWidgetItem* FolderChooser::FindChild(const QTreeWidgetItem* parent, const QString& text)
 {
     for (const Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         for (int i = 0; i < parent->childCount(); ++i) {
@@ -203,7 +201,7 @@ QTreeWidgetItem* CDlgSelDir::FindChild(const QTreeWidgetItem* parent, const QStr
     return nullptr;
 }
 
-QTreeWidgetItem* CDlgSelDir::InsertFolderItem(QTreeWidgetItem* parent, const QString& text, int image,
+QTreeWidgetItem* FolderChooser::InsertFolderItem(QTreeWidgetItem* parent, const QString& text, int image,
                                               int selectedImage)
 {
     if (selectedImage < 0)
@@ -221,7 +219,7 @@ QTreeWidgetItem* CDlgSelDir::InsertFolderItem(QTreeWidgetItem* parent, const QSt
     return item;
 }
 
-bool CDlgSelDir::AddSubFolders(const QString& path, QTreeWidgetItem* parent)
+bool FolderChooser::AddSubFolders(const QString& path, QTreeWidgetItem* parent)
 {
     const QStringList names = ListSubFolders(path);
     for (const QString& name : names)
@@ -234,7 +232,7 @@ bool CDlgSelDir::AddSubFolders(const QString& path, QTreeWidgetItem* parent)
 
 // The item's text after each ancestor's, each followed by one "/"; a volume
 // already ending with "/" (the root) gets none added.
-QString CDlgSelDir::GetItemPath(const QTreeWidgetItem* item) const
+QString FolderChooser::GetItemPath(const QTreeWidgetItem* item) const
 {
     QString path;
     for (; item && item->parent(); item = item->parent())
@@ -244,7 +242,7 @@ QString CDlgSelDir::GetItemPath(const QTreeWidgetItem* item) const
 
 // Reads an item's folders at its first expansion and selects it; later
 // expansions show what was read then.
-void CDlgSelDir::OnItemExpanding(QTreeWidgetItem* item)
+void FolderChooser::OnItemExpanding(QTreeWidgetItem* item)
 {
     const WaitCursor wait;
     if (item->data(0, FILLED_ROLE).toBool())

@@ -86,13 +86,13 @@ TEST_F(DialogTest, PaintsBackgroundAndLogFrame)
 TEST(EditFontTest, CellHeightIsThreeQuartersOfTheClientHeight)
 {
     for (const auto& [client, cell] : {std::pair{20, 15}, {21, 15}, {26, 19}}) {
-        QFont font = CtambleDlg::EditFont(client);
+        QFont font = MainWindow::EditFont(client);
         EXPECT_LE(QFontMetrics(font).height(), cell) << client;
         font.setPixelSize(font.pixelSize() + 1);
         EXPECT_GT(QFontMetrics(font).height(), cell) << client;
     }
     // "Arial" is served by its metric twin.
-    EXPECT_EQ(QFontInfo(CtambleDlg::EditFont(26)).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(MainWindow::EditFont(26)).family(), "Liberation Sans");
 }
 
 TEST_F(DialogTest, EnterDoesNothingEscapeCloses)
