@@ -155,9 +155,13 @@ void MainWindow::OnInitDialog()
     m_downloader.SetOpenUrl([this](const QString& url) {
         QMetaObject::invokeMethod(this, [this, url] { OpenAddress(url); }, Qt::QueuedConnection);
     });
-    m_version.m_hwnd = this;
+    m_news.setParent(this);
+    m_news.setObjectName(QStringLiteral("newsChecker"));
+    connect(&m_news, &NewsChecker::newsReady, this, &MainWindow::ShowNews);
     m_newsPending = true;
-    m_newsTimer = startTimer(kNewsPeriodMs);
+    m_newsTimer.setObjectName(QStringLiteral("newsTimer"));
+    connect(&m_newsTimer, &QTimer::timeout, this, &MainWindow::ShowNews);
+    m_newsTimer.start(kNewsPeriodMs);
 
     SetTooltips();
     ConnectCommands();
@@ -355,27 +359,23 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool MainWindow::event(QEvent* event)
-{
-    if (event->type() == WM_NEWS_READY) {
-        OnNewsReady();
-        return true;
-    }
-    return QDialog::event(event);
-}
-
 void MainWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     if (!m_imgBackground.isNull())
         painter.drawPixmap(0, 0, m_imgBackground);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
     // The checker's first request loads libcurl and its libraries, which
     // would hold the dynamic loader while the window still needs it: it
-    // starts once the window is on screen.
-    if (!m_versionStarted) {
-        m_versionStarted = true;
-        QTimer::singleShot(0, this, [this] { m_version.Start(); });
+    // starts from the event loop once the window is shown.
+    if (!m_newsStarted) {
+        m_newsStarted = true;
+        QTimer::singleShot(0, this, [this] { m_news.Start(); });
     }
 }
 
@@ -433,10 +433,7 @@ void MainWindow::StopWorkers()
     m_downloader.disconnect(&m_presenter);
     m_downloader.Abort();
     m_downloader.Wait();
-    m_version.m_hwnd = nullptr;
-    m_version.Stop();
-    if (m_newsTimer) {
-        killTimer(m_newsTimer);
-        m_newsTimer = 0;
-    }
+    m_news.disconnect(this);
+    m_news.Stop();
+    m_newsTimer.stop();
 }

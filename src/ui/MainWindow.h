@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QTimer>
 
 #include <optional>
 
@@ -23,8 +24,6 @@
 class MainWindow : public QDialog {
     Q_OBJECT
 public:
-    // Role of the dialog's news timer.
-    enum { TIMER_NEWS = 2 };
     static constexpr int kNewsPeriodMs = 61000;
 
     // Opens on outputFolder, shown in the folder box until the folder
@@ -45,9 +44,6 @@ public:
     void OnWebsite();
     void OnCloseButton();
     void OnLogLink(int start, int end);
-    void OnTimer(int timer);
-    int OnNewsReady();
-    void ShowNews();
 
     // The edit boxes' font: "Arial" whose cell height is three quarters of
     // the edit's client height.
@@ -62,10 +58,10 @@ public:
     SkinEdit m_editUrl, m_editFolder;
     ActivityLog m_log;
     QLabel m_labelLink, m_labelFolder, m_labelHelp;
-    NewsChecker m_version;
+    NewsChecker m_news;
     CDownloader m_downloader;
     JobPresenter m_presenter;
-    int m_newsTimer = 0;
+    QTimer m_newsTimer;
     bool m_newsPending = false;
 
 signals:
@@ -73,14 +69,15 @@ signals:
     void outputFolderChosen(const QString& folder);
 
 public slots:
+    // Appends the news lines when they are due, have arrived and no job runs.
+    void ShowNews();
     // Enter does nothing: no default button, no closing.
     void accept() override {}
     void done(int result) override;
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -107,8 +104,8 @@ private:
     QString m_outputFolder;
     // From the press of the download button to the job's STATUS_IDLE.
     bool m_jobRunning = false;
-    // The checker starts once the window has been painted.
-    bool m_versionStarted = false;
+    // The checker starts once, after the window's first paint.
+    bool m_newsStarted = false;
     OpenUrlFunction m_openUrl;
     // Where a background drag started, when the window system cannot move it.
     std::optional<QPoint> m_dragOffset;

@@ -2,7 +2,6 @@
 #include "ui/MainWindow.h"
 
 
-#include <QTimerEvent>
 
 void MainWindow::ConnectJob()
 {
@@ -29,25 +28,6 @@ void MainWindow::OnJobFinished(const QStringList& remarks)
     m_btnDownload.setEnabled(true);
 }
 
-void MainWindow::OnTimer(int timer)
-{
-    if (timer == TIMER_NEWS)
-        ShowNews();
-}
-
-void MainWindow::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_newsTimer && m_newsTimer)
-        OnTimer(TIMER_NEWS);
-    QDialog::timerEvent(event);
-}
-
-int MainWindow::OnNewsReady()
-{
-    ShowNews();
-    return 1;
-}
-
 bool MainWindow::JobRunning() const
 {
     // The job's own status is set on its thread, a moment after the press.
@@ -56,10 +36,10 @@ bool MainWindow::JobRunning() const
 
 void MainWindow::ShowNews()
 {
-    if (!m_newsPending || JobRunning() || !m_version.m_done.load(std::memory_order_acquire))
+    if (!m_newsPending || JobRunning() || !m_news.Answered())
         return;
-    for (int i = 0; i < 40; ++i) {
-        const QString value = m_version.m_fields.GetValue(QString::asprintf("l%02d", i));
+    for (int i = 0; i < NewsChecker::kNewsLines; ++i) {
+        const QString value = m_news.NewsValue(i);
         if (value.isEmpty())
             continue;
         if (value.front() == QLatin1Char('L')) {

@@ -79,12 +79,28 @@ void NewsChecker::Run()
 
 void NewsChecker::Ask()
 {
-    const QString reply = FetchReply();
+    TakeAnswer(FetchReply());
+}
+
+void NewsChecker::TakeAnswer(const QString& reply)
+{
     const qsizetype markerAt = reply.indexOf(QLatin1String(kMarker));
     // No marker (an error page, a moved service): give up for this run.
-    if (markerAt < 0)
+    if (markerAt < 0 || Answered())
         return;
-    Publish(reply, markerAt);
+    m_fields.Parse(reply.mid(markerAt, static_cast<qsizetype>(kReplyBytes)));
+    m_done.store(true, std::memory_order_release);
+    emit newsReady();
+}
+
+const CParserJSON& NewsChecker::Fields() const
+{
+    return Answered() ? m_fields : s_noFields;
+}
+
+QString NewsChecker::NewsValue(int index) const
+{
+    return Fields().GetValue(NewsKey(index));
 }
 
 QString NewsChecker::FetchReply()
@@ -99,14 +115,6 @@ QString NewsChecker::FetchReply()
     m_reply[size] = 0;
     // Up to the first zero byte, as the answer is a zero-terminated text.
     return QString::fromLocal8Bit(m_reply.get());
-}
-
-void NewsChecker::Publish(const QString& reply, qsizetype markerAt)
-{
-    m_fields.Parse(reply.mid(markerAt, static_cast<qsizetype>(kReplyBytes)));
-    m_done.store(true, std::memory_order_release);
-    if (QObject* target = m_hwnd.load())
-        QCoreApplication::postEvent(target, new NewsReadyEvent);
 }
 
 bool NewsChecker::WaitBeforeRetry()

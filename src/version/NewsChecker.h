@@ -4,7 +4,6 @@
 #include "sites/FieldExtractor.h"
 #include "version/ProgramVersion.h"
 
-#include <QEvent>
 #include <QObject>
 #include <QString>
 
@@ -16,27 +15,15 @@
 #include <mutex>
 #include <thread>
 
-// Event type of the checker's "news ready" message, numbered like the window
-// message; posted with wParam 1, lParam 0.
-inline constexpr QEvent::Type WM_NEWS_READY = static_cast<QEvent::Type>(1224);
-
-// Posted by the checker once m_fields holds the answer.
-class NewsReadyEvent : public QEvent {
-public:
-    NewsReadyEvent() : QEvent(WM_NEWS_READY) {}
-
-    int wParam() const { return 1; }
-    int lParam() const { return 0; }
-};
-
 // Asks the maker's version service, in the background, for the news lines
-// and keeps them in m_fields. Retries after network failures.
-class NewsChecker : public HttpSession {
+// and keeps them. Retries after network failures.
+class NewsChecker : public QObject, public HttpSession {
+    Q_OBJECT
 public:
     static constexpr std::size_t kReplyBytes = 4096;
     static constexpr char kMarker[] = "jsInfo";
     static constexpr std::chrono::milliseconds kRetryPeriod{120000};
-    // News lines live under the keys l00 to l39 of m_fields.
+    // News lines live under the keys l00 to l39 of the answer.
     static constexpr int kNewsLines = 40;
 
     explicit NewsChecker(std::chrono::milliseconds retryPeriod = kRetryPeriod);
@@ -56,14 +43,22 @@ public:
     // The key of news line index (0 to kNewsLines - 1): "l00", "l01", ...
     static QString NewsKey(int index);
 
-    // The raw answer: up to kReplyBytes, then a zero byte.
-    std::unique_ptr<char[]> m_reply;
-    // Filled before m_done is set, never written after.
-    CParserJSON m_fields;
-    // Receives WM_NEWS_READY; may be set after Start.
-    std::atomic<QObject*> m_hwnd{nullptr};
-    // Set with release ordering once m_fields is complete; read with acquire.
-    std::atomic<bool> m_done{false};
+    // Takes a service's answer as the thread does once it has arrived: the
+    // object after the marker becomes the news and newsReady() is emitted;
+    // an answer without the marker is dropped. Only before any answer.
+    void TakeAnswer(const QString& reply);
+
+    // The answer has been taken; the news below stay as they are from then on.
+    bool Answered() const { return m_done.load(std::memory_order_acquire); }
+    // The answer's fields; empty until Answered().
+    const CParserJSON& Fields() const;
+    // News line `index` (0 to kNewsLines - 1) as the answer gives it: kind
+    // letter first; empty when missing or before the answer.
+    QString NewsValue(int index) const;
+
+signals:
+    // The news have arrived (emitted on the checker's thread).
+    void newsReady();
 
 private:
     static int ThreadProc(NewsChecker* version);
@@ -73,10 +68,17 @@ private:
     void Ask();
     // The answer's text, cut at kReplyBytes.
     QString FetchReply();
-    void Publish(const QString& reply, qsizetype markerAt);
     // Sleeps the retry period; false when Stop woke it.
     bool WaitBeforeRetry();
     bool Stopping();
+
+    // The raw answer: up to kReplyBytes, then a zero byte.
+    std::unique_ptr<char[]> m_reply;
+    // Filled before m_done is set, never written after.
+    CParserJSON m_fields;
+    // Set with release ordering once m_fields is complete; read with acquire.
+    std::atomic<bool> m_done{false};
+    static inline const CParserJSON s_noFields{};
 
     const std::chrono::milliseconds m_retryPeriod;
     std::mutex m_mutex;

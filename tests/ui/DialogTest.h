@@ -38,6 +38,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
     }
 
+    // The window's news checker, to hand it an answer as if it had arrived.
+    NewsChecker& News() const
+    {
+        auto* news = dlg->findChild<NewsChecker*>();
+        EXPECT_NE(news, nullptr);
+        return *news;
+    }
+
     // The window's job, to send its signals as if it ran.
     CDownloader& Job() const
     {

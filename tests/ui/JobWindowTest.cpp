@@ -94,9 +94,7 @@ protected:
 
     void GiveNews()
     {
-        dlg->m_version.m_fields.Parse(
-            R"(jsInfo = {"l00": "THello\n", "l01": "Lhttp://news.tamble.example/\n"})");
-        dlg->m_version.m_done.store(true, std::memory_order_release);
+        News().TakeAnswer(R"(jsInfo = {"l00": "THello\n", "l01": "Lhttp://news.tamble.example/\n"})");
     }
 
     static inline std::unique_ptr<QTemporaryDir> s_fixtures;
@@ -150,27 +148,25 @@ TEST_F(JobWindowTest, FailureSaysWhy)
 
 TEST_F(JobWindowTest, NewsWaitForTheJobAndComeOnceAfterIt)
 {
-    GiveNews();
     ShowDialog();
     TypeAndDownload("cats and dogs");
     // The checker's answer arrives while the job runs.
-    QCoreApplication::postEvent(dlg.get(), new QEvent(WM_NEWS_READY));
-    QCoreApplication::sendPostedEvents(dlg.get(), WM_NEWS_READY);
+    GiveNews();
     EXPECT_EQ(Entry(), "Started...\n");
 
     ASSERT_TRUE(WaitForJobEnd());
     const QString job = "Started...\nGetting info... Unsupported URL. Performing search... Done\n";
     EXPECT_EQ(Entry(), job);
-    dlg->OnTimer(MainWindow::TIMER_NEWS);
+    dlg->ShowNews();
     EXPECT_EQ(Entry(), job + "Hello\nhttp://news.tamble.example/\n");
-    dlg->OnTimer(MainWindow::TIMER_NEWS);
+    dlg->ShowNews();
     EXPECT_EQ(Entry(), job + "Hello\nhttp://news.tamble.example/\n");
 
     // And again after the next job.
     dlg->m_editUrl.clear();
     TypeAndDownload("more");
     ASSERT_TRUE(WaitForJobEnd());
-    dlg->OnTimer(MainWindow::TIMER_NEWS);
+    dlg->ShowNews();
     EXPECT_TRUE(Entry().endsWith("Performing search... Done\nHello\nhttp://news.tamble.example/\n"))
         << Entry().toStdString();
 }

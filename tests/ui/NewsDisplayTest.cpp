@@ -23,10 +23,7 @@ class NewsDisplayTest : public DialogTest, public ::testing::WithParamInterface<
 
 TEST_P(NewsDisplayTest, LinesInKeyOrder)
 {
-    dlg->m_version.m_fields.Parse(QString::fromLatin1(GetParam().answer));
-    dlg->m_version.m_done.store(true, std::memory_order_release);
-    QCoreApplication::postEvent(dlg.get(), new QEvent(WM_NEWS_READY));
-    QCoreApplication::sendPostedEvents(dlg.get(), WM_NEWS_READY);
+    News().TakeAnswer(QString::fromLatin1(GetParam().answer));
 
     EXPECT_EQ(LogRunsFrom(*dlg->m_log.document(), kBanner.size()), GetParam().runs);
     EXPECT_FALSE(dlg->m_newsPending);
@@ -53,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Nothing is shown before the checker has its answer, and the lines stay due.
 TEST_F(DialogTest, NoNewsBeforeTheAnswer)
 {
-    dlg->OnTimer(MainWindow::TIMER_NEWS);
-    dlg->OnNewsReady();
+    dlg->ShowNews();
     EXPECT_EQ(Entry(), "");
     EXPECT_TRUE(dlg->m_newsPending);
 }

@@ -30,12 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using Fields = std::map<QString, QString>;
-using Messages = std::vector<NewsRecorder::Message>;
 
 // The check request as the proxy sees it.
 constexpr char kCheck[] = "http://www.tamble.example/check?v=100";
 constexpr char kAgent[] = "Tamble Downloader 1.0";
-const Messages kOneNewsReady{{1, 0}};
 
 const std::string kTextAndLink =
     R"(var jsInfo = {"l00": "THello\n", "l01": "Lhttp://www.tamble.example/news\n"};)";
@@ -159,7 +157,7 @@ protected:
 TEST_F(NewsCheckerTest, NothingDoneBeforeAnAnswer)
 {
     NewsChecker version;
-    EXPECT_FALSE(version.m_done.load());
+    EXPECT_FALSE(version.Answered());
 }
 
 // One answer of the service and what the checker makes of it. No fields
@@ -224,20 +222,20 @@ TEST_P(VersionAnswerTest, AsksOnceAndParsesTheAnswer)
     ServeCheck(answer.status, answer.body);
 
     NewsChecker version;
-    version.m_hwnd = &recorder;
+    recorder.Follow(version);
     version.Start();
     ASSERT_TRUE(ProcessEventsUntil([&] { return version.Finished(); }));
 
     ExpectCheckRequests(1);
     if (!answer.fields) {
-        EXPECT_FALSE(version.m_done.load());
-        EXPECT_TRUE(version.m_fields.isEmpty());
-        EXPECT_EQ(recorder.Messages(), Messages{});
+        EXPECT_FALSE(version.Answered());
+        EXPECT_TRUE(version.Fields().isEmpty());
+        EXPECT_EQ(recorder.Count(), 0);
         return;
     }
-    EXPECT_TRUE(version.m_done.load());
-    EXPECT_EQ(CleanFields(version.m_fields), *answer.fields);
-    EXPECT_EQ(recorder.Messages(), kOneNewsReady);
+    EXPECT_TRUE(version.Answered());
+    EXPECT_EQ(CleanFields(version.Fields()), *answer.fields);
+    EXPECT_EQ(recorder.Count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, VersionAnswerTest, ::testing::ValuesIn(kAnswers),
@@ -254,14 +252,14 @@ TEST_F(NewsCheckerTest, RetriesAfterDroppedConnectionsUntilAnswered)
     });
 
     NewsChecker version(100ms);
-    version.m_hwnd = &recorder;
+    recorder.Follow(version);
     version.Start();
     ASSERT_TRUE(ProcessEventsUntil([&] { return version.Finished(); }));
 
     ExpectCheckRequests(3);
-    EXPECT_TRUE(version.m_done.load());
-    EXPECT_EQ(version.m_fields.GetValue(QStringLiteral("l00")), QStringLiteral("THello\n"));
-    EXPECT_EQ(recorder.Messages(), kOneNewsReady);
+    EXPECT_TRUE(version.Answered());
+    EXPECT_EQ(version.Fields().GetValue(QStringLiteral("l00")), QStringLiteral("THello\n"));
+    EXPECT_EQ(recorder.Count(), 1);
 }
 
 TEST_F(NewsCheckerTest, NewsReachTheTargetSetAfterStart)
@@ -270,13 +268,13 @@ TEST_F(NewsCheckerTest, NewsReachTheTargetSetAfterStart)
     NewsChecker version;
     version.Start();
     ASSERT_TRUE(hold->WaitForArrival(20s));
-    version.m_hwnd = &recorder;
+    recorder.Follow(version);
     hold->Release();
 
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !recorder.Messages().empty(); }));
-    EXPECT_EQ(recorder.Messages(), kOneNewsReady);
-    EXPECT_TRUE(version.m_done.load());
-    EXPECT_EQ(version.m_fields.GetValue(QStringLiteral("l01")),
+    ASSERT_TRUE(ProcessEventsUntil([&] { return recorder.Count() > 0; }));
+    EXPECT_EQ(recorder.Count(), 1);
+    EXPECT_TRUE(version.Answered());
+    EXPECT_EQ(version.Fields().GetValue(QStringLiteral("l01")),
               QStringLiteral("Lhttp://www.tamble.example/news\n"));
 }
 
@@ -284,28 +282,28 @@ TEST_F(NewsCheckerTest, DestroyingTheCheckerEndsItsWaitBeforeARetry)
 {
     server.ServeHandler(kCheck, [](const auto&, httplib::Response& response) { DropConnection(response); });
     auto version = std::make_unique<NewsChecker>(1h);
-    version->m_hwnd = &recorder;
+    recorder.Follow(*version);
     version->Start();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !server.Requests().empty(); }));
 
     EXPECT_TRUE(DestroyWithin(std::move(version), 20s));
     ExpectCheckRequests(1);
     ProcessEventsUntil([] { return true; });
-    EXPECT_EQ(recorder.Messages(), Messages{});
+    EXPECT_EQ(recorder.Count(), 0);
 }
 
 TEST_F(NewsCheckerTest, DestroyingTheCheckerAbortsASilentService)
 {
     ServeHeldCheck();
     auto version = std::make_unique<NewsChecker>();
-    version->m_hwnd = &recorder;
+    recorder.Follow(*version);
     version->Start();  // returns while the service says nothing
     ASSERT_TRUE(hold->WaitForArrival(20s));
     EXPECT_FALSE(version->Finished());
 
     EXPECT_TRUE(DestroyWithin(std::move(version), 20s));
     ProcessEventsUntil([] { return true; });
-    EXPECT_EQ(recorder.Messages(), Messages{});
+    EXPECT_EQ(recorder.Count(), 0);
 }
 
 TEST(VersionNewsKeyTest, NamesTheFortyLinesWithTwoDigits)
@@ -322,7 +320,7 @@ TEST_F(NewsCheckerTest, StopBeforeStartKeepsTheCheckerQuiet)
     version.Stop();
     version.Start();
     version.Stop();
-    EXPECT_FALSE(version.m_done.load());
+    EXPECT_FALSE(version.Answered());
     EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -351,7 +349,7 @@ TEST_F(NewsCheckerTest, RefusedConnectionsAreRetriedUntilTheServiceListens)
     ProxyEnvironment refusing(QStringLiteral("http://127.0.0.1:%1").arg(port));
 
     NewsChecker version(50ms);
-    version.m_hwnd = &recorder;
+    recorder.Follow(version);
     version.Start();
     // Several attempts are refused in this time; none of them ends the checker.
     std::this_thread::sleep_for(300ms);
@@ -368,7 +366,7 @@ TEST_F(NewsCheckerTest, RefusedConnectionsAreRetriedUntilTheServiceListens)
     late.stop();
     listening.join();
     ASSERT_TRUE(answered);
-    EXPECT_TRUE(version.m_done.load());
-    EXPECT_EQ(version.m_fields.GetValue(QStringLiteral("l00")), QStringLiteral("THello\n"));
-    EXPECT_EQ(recorder.Messages(), kOneNewsReady);
+    EXPECT_TRUE(version.Answered());
+    EXPECT_EQ(version.Fields().GetValue(QStringLiteral("l00")), QStringLiteral("THello\n"));
+    EXPECT_EQ(recorder.Count(), 1);
 }

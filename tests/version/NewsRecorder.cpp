@@ -8,13 +8,9 @@
 #include <chrono>
 #include <thread>
 
-bool NewsRecorder::event(QEvent* event)
+void NewsRecorder::Follow(const NewsChecker& checker)
 {
-    if (event->type() != WM_NEWS_READY)
-        return QObject::event(event);
-    const auto* news = static_cast<NewsReadyEvent*>(event);
-    m_messages.emplace_back(news->wParam(), news->lParam());
-    return true;
+    connect(&checker, &NewsChecker::newsReady, this, [this] { ++m_count; });
 }
 
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs)

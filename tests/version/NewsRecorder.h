@@ -3,21 +3,17 @@
 #include <QObject>
 
 #include <functional>
-#include <utility>
-#include <vector>
 
-// Collects the checker's news-ready events; the test's stand-in for the window.
+class NewsChecker;
+
+// Counts the checker's news-ready signals; the test's stand-in for the window.
 class NewsRecorder : public QObject {
 public:
-    using Message = std::pair<int, int>;  // wParam, lParam
-
-    const std::vector<Message>& Messages() const { return m_messages; }
-
-protected:
-    bool event(QEvent* event) override;
+    void Follow(const NewsChecker& checker);
+    int Count() const { return m_count; }
 
 private:
-    std::vector<Message> m_messages;
+    int m_count = 0;
 };
 
 // Runs the event loop until done() holds; false when timeoutMs passes first.
