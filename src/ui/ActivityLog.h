@@ -33,7 +33,7 @@ public:
     const QTextCharFormat& CurrentFormat() const { return m_format; }
 
     // Start of the tail, in characters of the text (line feeds count one).
-    int m_tailStart = 0;
+    int TailStart() const { return m_tailStart; }
 
 signals:
     // The left button went down on a link covering [start, end).
@@ -54,4 +54,5 @@ private:
     std::pair<int, int> LinkRangeAt(int at) const;
 
     QTextCharFormat m_format;
+    int m_tailStart = 0;
 };

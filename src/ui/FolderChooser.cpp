@@ -67,10 +67,6 @@ QString FolderChooser::GetPath() const
     return m_path;
 }
 
-int FolderChooser::DoModal()
-{
-    return exec() == QDialog::Accepted ? 1 : 2;
-}
 
 bool FolderChooser::GetPathPart(const QString& path, int index, QString& part, QChar separator)
 {

@@ -27,8 +27,6 @@ public:
     void SetPath(const QString& path);
     // The chosen folder, ending with exactly one "/". Read it after OK.
     QString GetPath() const;
-    // Runs the chooser; 1 (OK) or 2 (Cancel).
-    int DoModal();
 
     // Part number `index` of `path` in `part`, parts being separated by
     // `separator`: "/home/me/" has the parts "", "home", "me" and "", and an

@@ -108,6 +108,21 @@ MainWindow::MainWindow(const QString& outputFolder, QWidget* parent)
 {
     OnCreate();
     OnInitDialog();
+    NameParts();
+}
+
+void MainWindow::NameParts()
+{
+    // The names tests and tools find the parts by.
+    const std::pair<QObject*, const char*> parts[] = {
+        {&m_editUrl, "link"},           {&m_editFolder, "folder"},       {&m_btnDownload, "download"},
+        {&m_btnFolder, "selectFolder"}, {&m_btnClose, "close"},          {&m_btnWebsite, "website"},
+        {&m_log, "log"},                {&m_labelLink, "linkLabel"},     {&m_labelFolder, "folderLabel"},
+        {&m_labelHelp, "help"},         {&m_downloader, "job"},          {&m_news, "newsChecker"},
+        {&m_newsTimer, "newsTimer"},
+    };
+    for (const auto& [part, name] : parts)
+        part->setObjectName(QLatin1String(name));
 }
 
 MainWindow::~MainWindow()
@@ -149,17 +164,15 @@ void MainWindow::OnInitDialog()
     m_editFolder.setText(m_outputFolder);
 
     m_downloader.setParent(this);
-    m_downloader.setObjectName(QStringLiteral("job"));
     ConnectJob();
     // The job calls this on its own thread; the browser is opened on ours.
     m_downloader.SetOpenUrl([this](const QString& url) {
         QMetaObject::invokeMethod(this, [this, url] { OpenAddress(url); }, Qt::QueuedConnection);
     });
     m_news.setParent(this);
-    m_news.setObjectName(QStringLiteral("newsChecker"));
     connect(&m_news, &NewsChecker::newsReady, this, &MainWindow::ShowNews);
     m_newsPending = true;
-    m_newsTimer.setObjectName(QStringLiteral("newsTimer"));
+    m_newsTimer.setParent(this);
     connect(&m_newsTimer, &QTimer::timeout, this, &MainWindow::ShowNews);
     m_newsTimer.start(kNewsPeriodMs);
 
@@ -232,9 +245,9 @@ QFont MainWindow::EditFont(int clientHeight)
 
 void MainWindow::SetEditFont()
 {
-    m_editFont = EditFont(EditClient(kUrlRect).height());
-    m_editUrl.setFont(m_editFont);
-    m_editFolder.setFont(m_editFont);
+    const QFont font = EditFont(EditClient(kUrlRect).height());
+    m_editUrl.setFont(font);
+    m_editFolder.setFont(font);
 }
 
 void MainWindow::SkinButtons()
@@ -301,7 +314,7 @@ void MainWindow::OnSelectFolder()
 {
     FolderChooser chooser(this);
     chooser.SetPath(m_outputFolder);
-    if (chooser.DoModal() == 1) {
+    if (chooser.exec() == QDialog::Accepted) {
         m_outputFolder = chooser.GetPath();
         m_editFolder.setText(m_outputFolder);
         emit outputFolderChosen(m_outputFolder);

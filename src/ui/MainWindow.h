@@ -38,31 +38,13 @@ public:
     // Puts url into the address box and starts its download.
     void Download(const QString& url);
 
-    // Commands and handlers, public so tests can drive them like the events do.
-    void OnDownload();
-    void OnSelectFolder();
-    void OnWebsite();
-    void OnCloseButton();
-    void OnLogLink(int start, int end);
-
     // The edit boxes' font: "Arial" whose cell height is three quarters of
     // the edit's client height.
     static QFont EditFont(int clientHeight);
-    // Opens text in the browser when it is an http or https address.
-    void OpenAddress(const QString& text);
 
-    QIcon m_icon;
-    QFont m_editFont;
-    QPixmap m_imgBackground, m_imgWebsite, m_imgClose, m_imgFolder, m_imgDownload;
-    SkinButton m_btnWebsite, m_btnClose, m_btnFolder, m_btnDownload;
-    SkinEdit m_editUrl, m_editFolder;
-    ActivityLog m_log;
-    QLabel m_labelLink, m_labelFolder, m_labelHelp;
-    NewsChecker m_news;
-    CDownloader m_downloader;
-    JobPresenter m_presenter;
-    QTimer m_newsTimer;
-    bool m_newsPending = false;
+    // The news lines are due: since the start or the last job's end, none
+    // have been shown.
+    bool NewsDue() const { return m_newsPending; }
 
 signals:
     // The user chose another output folder.
@@ -86,6 +68,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void OnDownload();
+    void OnSelectFolder();
+    void OnWebsite();
+    void OnCloseButton();
+    void OnLogLink(int start, int end);
+    // Opens text in the browser when it is an http or https address.
+    void OpenAddress(const QString& text);
+    void NameParts();
     void OnCreate();
     void OnInitDialog();
     void PlaceControls();
@@ -101,6 +91,17 @@ private:
     void StopWorkers();
     bool JobRunning() const;
 
+    QIcon m_icon;
+    QPixmap m_imgBackground, m_imgWebsite, m_imgClose, m_imgFolder, m_imgDownload;
+    SkinButton m_btnWebsite, m_btnClose, m_btnFolder, m_btnDownload;
+    SkinEdit m_editUrl, m_editFolder;
+    ActivityLog m_log;
+    QLabel m_labelLink, m_labelFolder, m_labelHelp;
+    NewsChecker m_news;
+    CDownloader m_downloader;
+    JobPresenter m_presenter;
+    QTimer m_newsTimer;
+    bool m_newsPending = false;
     QString m_outputFolder;
     // From the press of the download button to the job's STATUS_IDLE.
     bool m_jobRunning = false;

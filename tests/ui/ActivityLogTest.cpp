@@ -52,7 +52,7 @@ TEST_P(LogSequenceTest, TextColourWeightAndLinks)
     ActivityLog log;
     Apply(log, GetParam().ops);
     EXPECT_EQ(LogRuns(*log.document()), GetParam().runs);
-    EXPECT_EQ(log.m_tailStart, GetParam().tailStart);
+    EXPECT_EQ(log.TailStart(), GetParam().tailStart);
     // Every write leaves the normal colour and no link for what follows.
     if (!GetParam().ops.empty() && GetParam().ops.back().kind <= Op::Replace) {
         EXPECT_EQ(log.CurrentFormat().foreground().color(), kNormal);

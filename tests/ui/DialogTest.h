@@ -4,6 +4,7 @@
 #include "support/SiteServer.h"
 #include "support/TempDirEnvironment.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowParts.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ protected:
     // The log's text after the banner.
     QString Entry() const
     {
-        const QString text = dlg->m_log.toPlainText();
+        const QString text = Log(*dlg).toPlainText();
         EXPECT_TRUE(text.startsWith(kBanner)) << text.toStdString();
         return text.mid(kBanner.size());
     }
@@ -65,7 +66,7 @@ protected:
     // Runs the event loop until the job has ended; false after a minute.
     bool WaitForJobEnd()
     {
-        return QTest::qWaitFor([this] { return dlg->m_btnDownload.isEnabled(); }, 60000);
+        return QTest::qWaitFor([this] { return DownloadButton(*dlg).isEnabled(); }, 60000);
     }
 
     QString folder = output.path();

@@ -370,7 +370,7 @@ struct ModalCase {
     const char* name;
     // Ends the shown chooser as a user does.
     void (*end)(FolderChooser& dialog);
-    int returned;
+    QDialog::DialogCode returned;
     bool takesSelection;
 };
 
@@ -398,17 +398,17 @@ TEST_P(FolderChooserModalTest, ResultOfTheModalRun)
         if (stillOpen)
             dialog.done(QDialog::Rejected);
     });
-    EXPECT_EQ(dialog.DoModal(), GetParam().returned);
+    EXPECT_EQ(dialog.exec(), GetParam().returned);
     EXPECT_FALSE(stillOpen);
     EXPECT_EQ(dialog.GetPath(), GetParam().takesSelection ? Path("z/") : opening);
 }
 
 const ModalCase MODAL_CASES[] = {
-    {"Ok", [](FolderChooser& d) { QTest::mouseClick(&Button(d, "OK"), Qt::LeftButton); }, 1, true},
-    {"Cancel", [](FolderChooser& d) { QTest::mouseClick(&Button(d, "Cancel"), Qt::LeftButton); }, 2,
-     false},
-    {"Escape", [](FolderChooser& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 2, false},
-    {"Enter", [](FolderChooser& d) { QTest::keyClick(&d, Qt::Key_Return); }, 1, true},
+    {"Ok", [](FolderChooser& d) { QTest::mouseClick(&Button(d, "OK"), Qt::LeftButton); }, QDialog::Accepted, true},
+    {"Cancel", [](FolderChooser& d) { QTest::mouseClick(&Button(d, "Cancel"), Qt::LeftButton); },
+     QDialog::Rejected, false},
+    {"Escape", [](FolderChooser& d) { QTest::keyClick(&d, Qt::Key_Escape); }, QDialog::Rejected, false},
+    {"Enter", [](FolderChooser& d) { QTest::keyClick(&d, Qt::Key_Return); }, QDialog::Accepted, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Endings, FolderChooserModalTest, ::testing::ValuesIn(MODAL_CASES),

@@ -65,9 +65,9 @@ protected:
     // Types the address into the box and presses the download button, as a person does.
     void TypeAndDownload(const QString& address)
     {
-        QTest::mouseClick(&dlg->m_editUrl, Qt::LeftButton);
-        QTest::keyClicks(&dlg->m_editUrl, address);
-        QTest::mouseClick(&dlg->m_btnDownload, Qt::LeftButton);
+        QTest::mouseClick(&LinkBox(*dlg), Qt::LeftButton);
+        QTest::keyClicks(&LinkBox(*dlg), address);
+        QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
     }
 
     // Escape, the Close button, or the window manager's close (Alt+F4), by turns.
@@ -75,7 +75,7 @@ protected:
     {
         switch (round % 3) {
         case 0: QTest::keyClick(dlg.get(), Qt::Key_Escape); break;
-        case 1: QTest::mouseClick(&dlg->m_btnClose, Qt::LeftButton); break;
+        case 1: QTest::mouseClick(&CloseButton(*dlg), Qt::LeftButton); break;
         default: dlg->close(); break;
         }
     }
@@ -107,7 +107,7 @@ TEST_F(JobWindowTest, TypedAddressBecomesAnAviFile)
     ShowDialog();
     TypeAndDownload(QString::fromLatin1(kWatch));
     // At once, before any word from the job.
-    EXPECT_FALSE(dlg->m_btnDownload.isEnabled());
+    EXPECT_FALSE(DownloadButton(*dlg).isEnabled());
     EXPECT_EQ(Entry(), "Started...\n");
 
     ASSERT_TRUE(WaitForJobEnd());
@@ -163,7 +163,7 @@ TEST_F(JobWindowTest, NewsWaitForTheJobAndComeOnceAfterIt)
     EXPECT_EQ(Entry(), job + "Hello\nhttp://news.tamble.example/\n");
 
     // And again after the next job.
-    dlg->m_editUrl.clear();
+    LinkBox(*dlg).clear();
     TypeAndDownload("more");
     ASSERT_TRUE(WaitForJobEnd());
     dlg->ShowNews();

@@ -1,5 +1,7 @@
 // The main window as a person meets it: its look, keys, links and drops.
 #include "ui/DialogTest.h"
+#include "ui/skin/GifResource.h"
+#include "ui/skin/ResourceIds.h"
 
 #include <gtest/gtest.h>
 
@@ -24,43 +26,43 @@ TEST_F(DialogTest, WindowControlsAtTheirPlaces)
     EXPECT_EQ(dlg->windowType(), Qt::Window) << "a window of its own, with a taskbar entry";
 
     // Text boxes cover their text area and the rings around it.
-    EXPECT_EQ(dlg->m_editUrl.geometry(), QRect(83, 183, 442, 30));
-    EXPECT_EQ(dlg->m_editFolder.geometry(), QRect(83, 243, 442, 30));
-    EXPECT_EQ(dlg->m_log.geometry(), QRect(82, 20, 336, 134));
-    EXPECT_EQ(dlg->m_btnDownload.geometry(), QRect(526, 184, 28, 28));
-    EXPECT_EQ(dlg->m_btnFolder.geometry(), QRect(526, 244, 28, 28));
-    EXPECT_EQ(dlg->m_btnClose.geometry(), QRect(10, 338, 28, 28));
-    EXPECT_EQ(dlg->m_btnWebsite.geometry(), QRect(10, 10, 28, 28));
-    EXPECT_EQ(dlg->m_labelLink.text(), "Link:");
-    EXPECT_EQ(dlg->m_labelFolder.text(), "Output directory:");
-    const QStringList help = dlg->m_labelHelp.text().split('\n');
+    EXPECT_EQ(LinkBox(*dlg).geometry(), QRect(83, 183, 442, 30));
+    EXPECT_EQ(FolderBox(*dlg).geometry(), QRect(83, 243, 442, 30));
+    EXPECT_EQ(Log(*dlg).geometry(), QRect(82, 20, 336, 134));
+    EXPECT_EQ(DownloadButton(*dlg).geometry(), QRect(526, 184, 28, 28));
+    EXPECT_EQ(SelectFolderButton(*dlg).geometry(), QRect(526, 244, 28, 28));
+    EXPECT_EQ(CloseButton(*dlg).geometry(), QRect(10, 338, 28, 28));
+    EXPECT_EQ(WebsiteButton(*dlg).geometry(), QRect(10, 10, 28, 28));
+    EXPECT_EQ(LinkLabel(*dlg).text(), "Link:");
+    EXPECT_EQ(FolderLabel(*dlg).text(), "Output directory:");
+    const QStringList help = HelpLabel(*dlg).text().split('\n');
     ASSERT_EQ(help.size(), 3);
     EXPECT_TRUE(help[0].startsWith("1. Paste URL (like http://www.youtube.com/watch?v="));
     EXPECT_TRUE(help[0].endsWith(")"));
     EXPECT_EQ(help[1], "2. Select output folder ('My Documents' is default)");
     EXPECT_EQ(help[2], "3. Press Download! button");
 
-    EXPECT_EQ(dlg->m_btnWebsite.toolTip(), "Online downloader");
-    EXPECT_EQ(dlg->m_btnClose.toolTip(), "Close");
-    EXPECT_EQ(dlg->m_btnDownload.toolTip(), "Download / Search");
-    EXPECT_EQ(dlg->m_btnFolder.toolTip(), "Select output folder");
+    EXPECT_EQ(WebsiteButton(*dlg).toolTip(), "Online downloader");
+    EXPECT_EQ(CloseButton(*dlg).toolTip(), "Close");
+    EXPECT_EQ(DownloadButton(*dlg).toolTip(), "Download / Search");
+    EXPECT_EQ(SelectFolderButton(*dlg).toolTip(), "Select output folder");
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0, 0, 0));
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), QColor(200, 200, 200));
 
-    EXPECT_TRUE(dlg->m_editFolder.isReadOnly());
-    EXPECT_EQ(dlg->m_editFolder.text(), folder);
-    EXPECT_EQ(dlg->m_editUrl.palette().color(QPalette::Text), QColor(220, 220, 220));
-    EXPECT_EQ(dlg->m_editUrl.palette().color(QPalette::Base), QColor(100, 100, 100));
-    EXPECT_EQ(dlg->m_labelLink.palette().color(QPalette::WindowText), QColor(200, 200, 100));
+    EXPECT_TRUE(FolderBox(*dlg).isReadOnly());
+    EXPECT_EQ(FolderBox(*dlg).text(), folder);
+    EXPECT_EQ(LinkBox(*dlg).palette().color(QPalette::Text), QColor(220, 220, 220));
+    EXPECT_EQ(LinkBox(*dlg).palette().color(QPalette::Base), QColor(100, 100, 100));
+    EXPECT_EQ(LinkLabel(*dlg).palette().color(QPalette::WindowText), QColor(200, 200, 100));
 }
 
 TEST_F(DialogTest, TabOrder)
 {
     ShowDialog();
-    dlg->m_editUrl.setFocus();
-    QWidget* const order[] = {&dlg->m_editFolder, &dlg->m_btnFolder,  &dlg->m_btnClose,
-                              &dlg->m_btnWebsite, &dlg->m_log,        &dlg->m_btnDownload,
-                              &dlg->m_editUrl};
+    LinkBox(*dlg).setFocus();
+    QWidget* const order[] = {&FolderBox(*dlg), &SelectFolderButton(*dlg),  &CloseButton(*dlg),
+                              &WebsiteButton(*dlg), &Log(*dlg),        &DownloadButton(*dlg),
+                              &LinkBox(*dlg)};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
@@ -72,8 +74,10 @@ TEST_F(DialogTest, PaintsBackgroundAndLogFrame)
 {
     ShowDialog();
     const QImage image = dlg->grab().toImage();
-    ASSERT_FALSE(dlg->m_imgBackground.isNull());
-    const QImage background = dlg->m_imgBackground.toImage();
+    int width = 0;
+    int height = 0;
+    const QImage background = LoadGifResource(IDR_GIF_BACKGROUND, &width, &height).toImage();
+    ASSERT_FALSE(background.isNull());
     for (const QPoint at : {QPoint(0, 0), QPoint(300, 5), QPoint(20, 200), QPoint(600, 375)})
         EXPECT_EQ(image.pixelColor(at), background.pixelColor(at)) << at.x() << "," << at.y();
     // From the outside in: (63,63,63), white, (127,127,127), then the log's face.
@@ -98,16 +102,16 @@ TEST(EditFontTest, CellHeightIsThreeQuartersOfTheClientHeight)
 TEST_F(DialogTest, EnterDoesNothingEscapeCloses)
 {
     ShowDialog();
-    dlg->m_editUrl.setText("http://www.youtube.com/watch?v=abc");
-    for (QWidget* target : std::initializer_list<QWidget*>{&dlg->m_editUrl, &dlg->m_editFolder,
-                                                           &dlg->m_log, dlg.get()}) {
+    LinkBox(*dlg).setText("http://www.youtube.com/watch?v=abc");
+    for (QWidget* target : std::initializer_list<QWidget*>{&LinkBox(*dlg), &FolderBox(*dlg),
+                                                           &Log(*dlg), dlg.get()}) {
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
         QTest::keyClick(target, Qt::Key_Enter);
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_TRUE(dlg->m_btnDownload.isEnabled());
+    EXPECT_TRUE(DownloadButton(*dlg).isEnabled());
     EXPECT_EQ(Entry(), "");
 
     QTest::keyClick(dlg.get(), Qt::Key_Escape);
@@ -117,23 +121,23 @@ TEST_F(DialogTest, EnterDoesNothingEscapeCloses)
 TEST_F(DialogTest, CloseButtonCloses)
 {
     ShowDialog();
-    QTest::mouseClick(&dlg->m_btnClose, Qt::LeftButton);
+    QTest::mouseClick(&CloseButton(*dlg), Qt::LeftButton);
     EXPECT_FALSE(dlg->isVisible());
 }
 
 TEST_F(DialogTest, ClickIntoTheAddressSelectsItAll)
 {
     ShowDialog();
-    dlg->m_editUrl.setText("http://www.youtube.com/watch?v=abc");
-    dlg->m_btnDownload.setFocus();
-    QTest::mouseClick(&dlg->m_editUrl, Qt::LeftButton, {}, QPoint(20, 15));
+    LinkBox(*dlg).setText("http://www.youtube.com/watch?v=abc");
+    DownloadButton(*dlg).setFocus();
+    QTest::mouseClick(&LinkBox(*dlg), Qt::LeftButton, {}, QPoint(20, 15));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(dlg->m_editUrl.hasFocus());
-    EXPECT_EQ(dlg->m_editUrl.selectedText(), dlg->m_editUrl.text());
+    EXPECT_TRUE(LinkBox(*dlg).hasFocus());
+    EXPECT_EQ(LinkBox(*dlg).selectedText(), LinkBox(*dlg).text());
 
-    QTest::keyClick(&dlg->m_editUrl, Qt::Key_Tab);
-    EXPECT_FALSE(dlg->m_editUrl.hasFocus());
-    EXPECT_EQ(dlg->m_editUrl.selectedText(), dlg->m_editUrl.text());
+    QTest::keyClick(&LinkBox(*dlg), Qt::Key_Tab);
+    EXPECT_FALSE(LinkBox(*dlg).hasFocus());
+    EXPECT_EQ(LinkBox(*dlg).selectedText(), LinkBox(*dlg).text());
 }
 
 TEST_F(DialogTest, BackgroundDragMovesTheWindow)
@@ -164,16 +168,16 @@ TEST_F(DialogTest, LogLinksOpenOnlyWebAddresses)
     ShowDialog();
     for (const auto& c : cases) {
         opened.clear();
-        dlg->m_log.Append("News: ");
-        const int start = dlg->m_log.m_tailStart;
-        dlg->m_log.SetTailLink();
-        dlg->m_log.Append(QString::fromLatin1(c.link) + "\n");
+        Log(*dlg).Append("News: ");
+        const int start = Log(*dlg).TailStart();
+        Log(*dlg).SetTailLink();
+        Log(*dlg).Append(QString::fromLatin1(c.link) + "\n");
         // Scrolled to the link, then pressed.
-        dlg->m_log.verticalScrollBar()->setValue(dlg->m_log.verticalScrollBar()->maximum());
-        QTextCursor cursor(dlg->m_log.document());
+        Log(*dlg).verticalScrollBar()->setValue(Log(*dlg).verticalScrollBar()->maximum());
+        QTextCursor cursor(Log(*dlg).document());
         cursor.setPosition(start + 1);
-        const QPoint at = dlg->m_log.cursorRect(cursor).center() + QPoint(2, 0);
-        QTest::mouseClick(dlg->m_log.viewport(), Qt::LeftButton, {}, at);
+        const QPoint at = Log(*dlg).cursorRect(cursor).center() + QPoint(2, 0);
+        QTest::mouseClick(Log(*dlg).viewport(), Qt::LeftButton, {}, at);
         EXPECT_EQ(opened, c.opened ? QStringList{c.opened} : QStringList{}) << c.link;
     }
 }
@@ -181,7 +185,7 @@ TEST_F(DialogTest, LogLinksOpenOnlyWebAddresses)
 TEST_F(DialogTest, WebsiteButtonOpensTheMakersSite)
 {
     ShowDialog();
-    QTest::mouseClick(&dlg->m_btnWebsite, Qt::LeftButton);
+    QTest::mouseClick(&WebsiteButton(*dlg), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{"http://www.tamble.example/"});
 
     // Another maker's address in the settings.
@@ -189,7 +193,7 @@ TEST_F(DialogTest, WebsiteButtonOpensTheMakersSite)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     QSettings(QStringLiteral("tamble"), QStringLiteral("tamble"))
         .setValue(QStringLiteral("services/Web"), QStringLiteral("https://maker.example"));
-    QTest::mouseClick(&dlg->m_btnWebsite, Qt::LeftButton);
+    QTest::mouseClick(&WebsiteButton(*dlg), Qt::LeftButton);
     EXPECT_EQ(opened, (QStringList{"http://www.tamble.example/", "https://maker.example/"}));
 }
 
@@ -222,20 +226,20 @@ TEST_F(DialogTest, DroppedLinkFillsTheAddress)
     };
     ShowDialog();
     for (Case& c : cases) {
-        dlg->m_editUrl.setText("typed before");
-        dlg->m_editUrl.setFocus();
-        const QPoint at = dlg->m_editUrl.geometry().center();
+        LinkBox(*dlg).setText("typed before");
+        LinkBox(*dlg).setFocus();
+        const QPoint at = LinkBox(*dlg).geometry().center();
         QDragEnterEvent enter(at, Qt::CopyAction, c.data.get(), Qt::LeftButton, {});
         QCoreApplication::sendEvent(dlg.get(), &enter);
         EXPECT_EQ(enter.isAccepted(), c.address != nullptr) << c.name;
         QDropEvent drop(at, Qt::CopyAction, c.data.get(), Qt::LeftButton, {});
         QCoreApplication::sendEvent(dlg.get(), &drop);
-        EXPECT_EQ(dlg->m_editUrl.text(), c.address ? c.address : "typed before") << c.name;
+        EXPECT_EQ(LinkBox(*dlg).text(), c.address ? c.address : "typed before") << c.name;
         EXPECT_EQ(dlg->focusWidget(),
-                  c.address ? static_cast<QWidget*>(&dlg->m_btnDownload) : &dlg->m_editUrl)
+                  c.address ? static_cast<QWidget*>(&DownloadButton(*dlg)) : &LinkBox(*dlg))
             << c.name;
     }
-    EXPECT_FALSE(dlg->m_editUrl.acceptDrops()) << "the box would insert into its own text";
+    EXPECT_FALSE(LinkBox(*dlg).acceptDrops()) << "the box would insert into its own text";
 }
 
 }  // namespace

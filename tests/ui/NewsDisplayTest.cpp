@@ -25,9 +25,9 @@ TEST_P(NewsDisplayTest, LinesInKeyOrder)
 {
     News().TakeAnswer(QString::fromLatin1(GetParam().answer));
 
-    EXPECT_EQ(LogRunsFrom(*dlg->m_log.document(), kBanner.size()), GetParam().runs);
-    EXPECT_FALSE(dlg->m_newsPending);
-    EXPECT_EQ(dlg->m_log.m_tailStart, dlg->m_log.document()->characterCount() - 1);
+    EXPECT_EQ(LogRunsFrom(*Log(*dlg).document(), kBanner.size()), GetParam().runs);
+    EXPECT_FALSE(dlg->NewsDue());
+    EXPECT_EQ(Log(*dlg).TailStart(), Log(*dlg).document()->characterCount() - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,7 +52,7 @@ TEST_F(DialogTest, NoNewsBeforeTheAnswer)
 {
     dlg->ShowNews();
     EXPECT_EQ(Entry(), "");
-    EXPECT_TRUE(dlg->m_newsPending);
+    EXPECT_TRUE(dlg->NewsDue());
 }
 
 }  // namespace
@@ -69,13 +69,13 @@ TEST_F(DialogTest, ShownWindowAsksTheServiceAndShowsItsNews)
 
     ShowDialog();
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return dlg->m_log.toPlainText().endsWith(QStringLiteral("Fresh news\n")); }, 20000))
-        << dlg->m_log.toPlainText().toStdString();
+        [this] { return Log(*dlg).toPlainText().endsWith(QStringLiteral("Fresh news\n")); }, 20000))
+        << Log(*dlg).toPlainText().toStdString();
     const std::vector<SiteServer::Seen> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "http://www.tamble.example/check?v=100");
     EXPECT_EQ(requests[0].userAgent, "Tamble Downloader 1.0");
-    EXPECT_EQ(dlg->m_log.toPlainText(), kBanner + QStringLiteral("Fresh news\n"));
+    EXPECT_EQ(Log(*dlg).toPlainText(), kBanner + QStringLiteral("Fresh news\n"));
 }
 
 }  // namespace

@@ -37,17 +37,17 @@ TEST_F(DialogTest, EntryFiguresAndRemarksReachTheLog)
     for (const auto& c : cases) {
         OpenDialog();
         // As the press of the button leaves it.
-        dlg->m_btnDownload.setEnabled(false);
+        DownloadButton(*dlg).setEnabled(false);
         CDownloader& job = Job();
         emit job.stageChanged(JobStage::GettingInfo, {});
         emit job.stageChanged(JobStage::Downloading, {});
         if (c.reached == JobStage::Converting)
             emit job.stageChanged(JobStage::Converting, kOutput);
-        EXPECT_FALSE(dlg->m_btnDownload.isEnabled()) << c.name;
+        EXPECT_FALSE(DownloadButton(*dlg).isEnabled()) << c.name;
         emit job.finished(c.outcome);
-        EXPECT_TRUE(dlg->m_btnDownload.isEnabled()) << c.name;
-        EXPECT_EQ(LogRunsFrom(*dlg->m_log.document(), kBanner.size()), c.runs) << c.name;
-        EXPECT_TRUE(dlg->m_newsPending) << c.name;
+        EXPECT_TRUE(DownloadButton(*dlg).isEnabled()) << c.name;
+        EXPECT_EQ(LogRunsFrom(*Log(*dlg).document(), kBanner.size()), c.runs) << c.name;
+        EXPECT_TRUE(dlg->NewsDue()) << c.name;
     }
 }
 

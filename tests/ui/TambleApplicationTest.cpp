@@ -5,6 +5,7 @@
 #include "support/SiteServer.h"
 #include "ui/FolderChooser.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowParts.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ protected:
         if (byEscape)
             QTest::keyClick(&window, Qt::Key_Escape);
         else
-            QTest::mouseClick(&window.m_btnClose, Qt::LeftButton);
+            QTest::mouseClick(&CloseButton(window), Qt::LeftButton);
     }
 
     QTemporaryDir config;
@@ -119,7 +120,7 @@ TEST_F(AppTest, FirstStartShowsTheDocumentsFolderAndStoresIt)
 
     QString shown;
     RunProgram([&](MainWindow& window) {
-        shown = window.m_editFolder.text();
+        shown = FolderBox(window).text();
         Close(window, true);
     });
     EXPECT_EQ(shown, documents);
@@ -139,8 +140,8 @@ TEST_P(AppCloseTest, ChosenFolderIsStoredAndReadBack)
             chooser.accept();
             picked = chooser.GetPath();
         });
-        QTest::mouseClick(&window.m_btnFolder, Qt::LeftButton);
-        EXPECT_EQ(window.m_editFolder.text(), picked);
+        QTest::mouseClick(&SelectFolderButton(window), Qt::LeftButton);
+        EXPECT_EQ(FolderBox(window).text(), picked);
         // Stored at once, so a crash or a kill loses nothing.
         EXPECT_EQ(Stored(), picked);
         Close(window, GetParam());
@@ -151,7 +152,7 @@ TEST_P(AppCloseTest, ChosenFolderIsStoredAndReadBack)
     // Next start shows it.
     QString shown;
     RunProgram([&](MainWindow& window) {
-        shown = window.m_editFolder.text();
+        shown = FolderBox(window).text();
         Close(window, !GetParam());
     });
     EXPECT_EQ(shown, picked);
@@ -169,8 +170,8 @@ TEST_F(AppTest, CancelledChooserChangesNothing)
             chooser.SetPath(chosen);
             chooser.reject();
         });
-        QTest::mouseClick(&window.m_btnFolder, Qt::LeftButton);
-        EXPECT_EQ(window.m_editFolder.text(), folders.path());
+        QTest::mouseClick(&SelectFolderButton(window), Qt::LeftButton);
+        EXPECT_EQ(FolderBox(window).text(), folders.path());
         Close(window, true);
     });
     EXPECT_EQ(Stored(), folders.path());
@@ -182,7 +183,7 @@ TEST_F(AppTest, DeletedFolderIsStillShownAndKept)
     ASSERT_TRUE(QDir(chosen).removeRecursively());
     QString shown;
     RunProgram([&](MainWindow& window) {
-        shown = window.m_editFolder.text();
+        shown = FolderBox(window).text();
         Close(window, false);
     });
     EXPECT_EQ(shown, chosen);
