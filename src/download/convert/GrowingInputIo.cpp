@@ -42,6 +42,12 @@ Status GrowingInputIo::Open(const QByteArray& path)
         av_free(buffer);
         return AvFailure(QStringLiteral("open input"), AVERROR(ENOMEM));
     }
+    // A stream still arriving is read as a pipe is: demuxers then never
+    // jump ahead for an index or a duration (an MP4 would skip its media
+    // data to look for boxes after it, waiting for the whole download).
+    // FFmpeg still seeks back through SeekTo and forward by reading.
+    if (m_stream.Now(m_abort).state != GrowingStream::State::Complete)
+        m_io->seekable = 0;
     return std::nullopt;
 }
 

@@ -24,10 +24,12 @@ namespace convert {
 // the end was real.
 //
 // The size (AVSEEK_SIZE, SEEK_END) is unknown until the download is whole:
-// a demuxer that asks for it (MPEG-TS and FLV for the duration, from the
-// last bytes) then reads on without it, where waiting would hold the
-// conversion back until the last byte. Once the download is whole the size
-// is the file's.
+// the analysis of every input asks for it, and a demuxer that has it reads
+// the last bytes for the duration (MPEG-TS, FLV without it in its header),
+// so waiting for it would hold the conversion back until the last byte.
+// Without it FFmpeg reads on. Once the download is whole the size is the
+// file's. For the same reason a stream still arriving is opened as not
+// seekable (see Open).
 class GrowingInputIo {
 public:
     enum class Stop { None, Aborted, Failed, Restarted };

@@ -2,6 +2,7 @@
 // download still writes them, through the converter's growing-file input.
 
 #include "download/GrowingFile.h"
+#include "download/ReadOrder.h"
 #include "download/convert/FfmpegPtr.h"
 #include "download/convert/GrowingInputIo.h"
 #include "support/FlvFiles.h"
@@ -45,6 +46,18 @@ std::ostream& operator<<(std::ostream& out, const Packets& p)
     return out << p.streams << " streams, " << p.count << " packets, " << p.bytes << " bytes";
 }
 
+// Writes `seconds` of a tiny test pattern and tone in the codecs and
+// container given; returns the file's bytes.
+QByteArray MakeClip(const QString& path, const QStringList& codecs, int seconds)
+{
+    const QString duration = QString::number(seconds);
+    RunFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=" + duration,
+                          "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=" + duration} +
+              codecs + QStringList{path});
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Opens and analyses the input as the converter does, then reads every
 // packet; `firstPacket` is set once the first one is out. Empty on failure.
 std::optional<Packets> Demux(convert::InputFormatPtr& context, std::atomic<bool>* firstPacket = nullptr)
@@ -70,13 +83,9 @@ protected:
     {
         m_path = m_dir.filePath(GetParam().fileName);
         // Long enough that MPEG-TS's analysis (up to 7 s of stream) ends
-        // before the held-back tail; tiny pictures keep it cheap.
-        RunFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=10",
-                              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=10"} +
-                  GetParam().codecs + QStringList{m_path});
-        QFile file(m_path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        m_bytes = file.readAll();
+        // before the held-back tail.
+        m_bytes = MakeClip(m_path, GetParam().codecs, 10);
+        ASSERT_FALSE(m_bytes.isEmpty());
     }
 
     QTemporaryDir m_dir;
@@ -86,6 +95,9 @@ protected:
 
 TEST_P(GrowingDemuxTest, ReadsEveryPacketWhileTheFileArrives)
 {
+    // What lets a job start converting this container before the end.
+    EXPECT_EQ(ReadOrderOf(m_bytes.left(65536), false), ReadOrder::FrontToBack);
+
     AVFormatContext* raw = nullptr;
     ASSERT_EQ(avformat_open_input(&raw, m_path.toUtf8().constData(), nullptr, nullptr), 0);
     convert::InputFormatPtr whole(raw);
@@ -150,7 +162,21 @@ INSTANTIATE_TEST_SUITE_P(
         Container{"FLV", "in.flv", {"-c:v", "flv", "-c:a", "libmp3lame"}},
         Container{"MPEG_TS", "in.ts", {"-c:v", "mpeg2video", "-c:a", "mp2"}},
         Container{"WebM", "in.webm",
-                  {"-c:v", "libvpx", "-deadline", "realtime", "-c:a", "libvorbis"}}),
+                  {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-threads", "1",
+                   "-c:a", "libvorbis"}},
+        Container{"MP4_index_first", "in.mp4",
+                  {"-c:v", "mpeg4", "-c:a", "aac", "-movflags", "+faststart"}}),
     [](const ::testing::TestParamInfo<Container>& info) { return info.param.name; });
+
+// The MP4 that ffmpeg writes by default has its index after the media data:
+// converted once the download is whole.
+TEST(ReadOrderOfFiles, Mp4IndexAfterTheMediaWaitsForTheWhole)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes =
+        MakeClip(dir.filePath(QStringLiteral("late.mp4")), {"-c:v", "mpeg4", "-c:a", "aac"}, 1);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(ReadOrderOf(bytes.left(65536), false), ReadOrder::WholeFirst);
+}
 
 }  // namespace

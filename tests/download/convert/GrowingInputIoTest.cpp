@@ -339,10 +339,13 @@ INSTANTIATE_TEST_SUITE_P(
              {Write(1000), Pause(100), Write(30000), Pause(100), Write(30000), kFinish},
              {Seek(50000), Read(10000), Seek(0), Read(1000)},
              1000, Stop::None, 11000},
+        // FFmpeg seeks forward by reading in a stream that is still
+        // arriving, and takes a failed read for the end of the file: only
+        // Stopped() tells the two apart.
         Case{"a seek past what has arrived when the download fails",
              {Write(1000), Pause(100), kFail},
              {Seek(50000)},
-             AVERROR_EXIT, Stop::Failed, 0},
+             AVERROR_EOF, Stop::Failed, 0},
         Case{"a seek to the end once the download is whole",
              {Write(3000), Pause(50), Write(3000), kFinish},
              {ReadToEnd(), SeekNearEnd(), ReadToEnd(), Seek(10), ReadToEnd()},
