@@ -14,14 +14,9 @@ set -euo pipefail
 build=${1:-build}
 seconds=${2:-60}
 runs=${3:-5}
-tool="$build/bin/tamble-get"
-[ -x "$build/bin/bench-site-server" ] && [ -x "$tool" ] || { echo "build first: $build/bin/bench-site-server, $tool" >&2; exit 1; }
-
-work=$(mktemp -d)
-server_pid=
-trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/tmp" "$work/out" "$work/peer"
 . "$(dirname "$0")/site.sh"
+bench_setup
+mkdir -p "$work/peer"
 
 make_clip "$seconds" "$work/stream.flv"
 video_rate=$((bench_width * bench_height * 3))
@@ -36,31 +31,15 @@ peer() {
             "$work/peer/out.avi"
 }
 
-# Both outputs must hold every picture, or the race is not fair.
-check() {
-    local got
-    got=$(frame_count "$1")
-    [ "$got" -eq "$frames" ] || { echo "$1: $got of $frames pictures" >&2; exit 1; }
-}
-
 ours=(); theirs=()
 for ((i = 0; i < runs; i++)); do
-    t=$(TMPDIR="$work/tmp" measure "$tool" -o "$work/out" "$watch_url")
-    ours+=("$t")
-    out=("$work"/out/*.avi)
-    [ -f "${out[0]}" ] || { echo "tamble-get wrote no AVI" >&2; exit 1; }
-    ((i == 0)) && check "${out[0]}"
-    rm -f "$work"/out/* "$work"/tmp/*
+    run_job "$i"
 
     t=$(export -f peer; export work stream_url video_rate audio_rate; measure bash -c peer)
     theirs+=("$t")
-    ((i == 0)) && check "$work/peer/out.avi"
+    ((i == 0)) && check_frames "$work/peer/out.avi"
     rm -f "$work"/peer/*
 done
 
-ours_med=$(median "${ours[@]}")
-theirs_med=$(median "${theirs[@]}")
 echo "video: ${seconds} s ${bench_width}x${bench_height} flv1 + mp3 ${audio_rate} bit/s, $(stat -c %s "$work/stream.flv") bytes; runs: $runs (alternating)"
-echo "tamble-get:   median ${ours_med} s  (${ours[*]})"
-echo "curl+ffmpeg:  median ${theirs_med} s  (${theirs[*]})"
-awk -v a="$ours_med" -v b="$theirs_med" 'BEGIN { printf "wall-time ratio tamble-get/(curl+ffmpeg): %.3f\n", (b > 0 ? a / b : 0) }'
+print_medians tamble-get curl+ffmpeg "tamble-get/(curl+ffmpeg)"

@@ -1,53 +1,45 @@
 #include "download/GrowingFile.h"
 
+#include <algorithm>
+
 GrowingFile::GrowingFile(std::chrono::milliseconds abortCheck)
     : m_abortCheck(abortCheck)
 {
 }
 
-void GrowingFile::Grew(std::int64_t bytes)
+template <class Change>
+void GrowingFile::Report(Change change)
 {
     {
         const std::lock_guard lock(m_mutex);
-        if (Ended() || bytes <= 0)
+        if (Ended())
             return;
-        m_extent.available += bytes;
+        change();
     }
     m_changed.notify_all();
+}
+
+void GrowingFile::Grew(std::int64_t bytes)
+{
+    Report([&] { m_extent.available += std::max<std::int64_t>(bytes, 0); });
 }
 
 void GrowingFile::Finish()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (Ended())
-            return;
-        m_extent.state = State::Complete;
-    }
-    m_changed.notify_all();
+    Report([&] { m_extent.state = State::Complete; });
 }
 
 void GrowingFile::Fail()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (Ended())
-            return;
-        m_extent.state = State::Failed;
-    }
-    m_changed.notify_all();
+    Report([&] { m_extent.state = State::Failed; });
 }
 
 void GrowingFile::Restart()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (Ended())
-            return;
+    Report([&] {
         m_extent.available = 0;
         ++m_extent.generation;
-    }
-    m_changed.notify_all();
+    });
 }
 
 void GrowingFile::Abort()

@@ -41,6 +41,10 @@ public:
     Extent Now(const std::atomic<bool>* abort) const override;
 
 private:
+    // Applies a report under the lock and wakes the readers, unless the
+    // download has ended.
+    template <class Change>
+    void Report(Change change);
     // Under m_mutex.
     Extent Current(const std::atomic<bool>* abort) const;
     bool Ended() const;
