@@ -2,6 +2,7 @@
 // http_proxy to the loopback server, real conversion.
 
 #include "support/FlvFiles.h"
+#include "support/ProgramEnvironment.h"
 #include "support/SitePages.h"
 #include "support/SiteServer.h"
 
@@ -42,15 +43,7 @@ protected:
 
     QProcessEnvironment Environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"no_proxy", "NO_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("http_proxy"), server.ProxyUrl());
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("TMPDIR"), TempFolder());
-        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-        return env;
+        return ProgramEnvironment(server.ProxyUrl(), home.path(), TempFolder());
     }
 
     void StartProcess(QProcess& process, const QStringList& arguments) const
@@ -272,16 +265,7 @@ class TambleGetSignalTest : public TambleGetTest, public ::testing::WithParamInt
 TEST_P(TambleGetSignalTest, StopsTheTransferAndCleansUp)
 {
     server.Serve(kPage, YouTubePage("Slow", "abcdefgh123", "tok", "key"));
-    server.ServeHandler(kStream, [](const auto&, httplib::Response& response) {
-        response.set_chunked_content_provider("video/x-flv", [](size_t, httplib::DataSink& sink) {
-            for (int i = 0; i < 1200 && sink.is_writable(); ++i) {
-                sink.write("FLVFLVFLVFLV", 12);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            sink.done();
-            return true;
-        });
-    });
+    server.ServeTrickle(kStream);
 
     QProcess process;
     StartProcess(process, {QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});

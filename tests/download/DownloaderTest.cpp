@@ -202,16 +202,7 @@ TEST_F(DownloaderTest, ZeroByteEndsThePage)
 TEST_F(DownloaderTest, DestroyingTheJobStopsItsDownload)
 {
     ServeVideoPage();
-    server.ServeHandler(kStream, [](const auto&, httplib::Response& response) {
-        response.set_chunked_content_provider("video/x-flv", [](size_t, httplib::DataSink& sink) {
-            for (int i = 0; i < 1200 && sink.is_writable(); ++i) {
-                sink.write("FLVFLVFLVFLV", 12);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            sink.done();
-            return true;
-        });
-    });
+    server.ServeTrickle(kStream);
 
     auto doomed = std::make_unique<CDownloader>();
     doomed->Start(QString::fromLatin1(kWatch), output.path());

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 SiteServer::SiteServer()
 {
@@ -62,6 +63,20 @@ void SiteServer::ServeHandler(const std::string& url, Handler handler)
 {
     std::lock_guard lock(m_mutex);
     m_routes[url] = std::move(handler);
+}
+
+void SiteServer::ServeTrickle(const std::string& url)
+{
+    ServeHandler(url, [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("video/x-flv", [](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 1200 && sink.is_writable(); ++i) {
+                sink.write("FLVFLVFLVFLV", 12);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            sink.done();
+            return true;
+        });
+    });
 }
 
 std::vector<SiteServer::Seen> SiteServer::Requests() const

@@ -37,6 +37,9 @@ public:
                std::string contentType = "text/html");
     void ServeFile(const std::string& url, const QString& path);
     void ServeHandler(const std::string& url, Handler handler);
+    // A stream that trickles 12 bytes every 50 ms for a minute, unless the
+    // client goes away: a download that is still running when a test stops it.
+    void ServeTrickle(const std::string& url);
 
     std::vector<Seen> Requests() const;
     std::vector<std::string> Targets() const;

@@ -46,21 +46,6 @@ protected:
         server.ServeFile(kStream, s_shortFlv);
     }
 
-    // A stream that trickles for a minute unless the client goes away.
-    void ServeEndlessStream()
-    {
-        server.ServeHandler(kStream, [](const auto&, httplib::Response& response) {
-            response.set_chunked_content_provider(
-                "video/x-flv", [](size_t, httplib::DataSink& sink) {
-                    for (int i = 0; i < 1200 && sink.is_writable(); ++i) {
-                        sink.write("FLVFLVFLVFLV", 12);
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    }
-                    sink.done();
-                    return true;
-                });
-        });
-    }
 
     // Types the address into the box and presses the download button, as a person does.
     void TypeAndDownload(const QString& address)
@@ -175,7 +160,7 @@ TEST_F(JobWindowTest, NewsWaitForTheJobAndComeOnceAfterIt)
 // closes: the window goes, the job stops, nothing is left behind.
 TEST_F(JobWindowTest, ClosingMidDownloadLeavesNothing)
 {
-    ServeEndlessStream();
+    server.ServeTrickle(kStream);
     for (int round = 0; round < 6; ++round) {
         OpenDialog();
         ShowDialog();

@@ -1,6 +1,7 @@
 // The window program run as a user runs it, ended by a signal in the middle
 // of a download: it ends at once the way Escape ends it, leaving no stream
 // behind and the output folder stored.
+#include "support/ProgramEnvironment.h"
 #include "support/SitePages.h"
 #include "support/SiteServer.h"
 
@@ -13,9 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace {
 
@@ -29,30 +28,13 @@ protected:
         QDir(home.path()).mkpath(QStringLiteral("config"));
         QDir(home.path()).mkpath(QStringLiteral("tmp"));
         server.Serve(kWatch, YouTubePage("My clip", "abcdefgh123", "tok", "key"));
-        // A stream that trickles for a minute unless the client goes away.
-        server.ServeHandler(kStream, [](const auto&, httplib::Response& response) {
-            response.set_chunked_content_provider("video/x-flv", [](size_t, httplib::DataSink& sink) {
-                for (int i = 0; i < 1200 && sink.is_writable(); ++i) {
-                    sink.write("FLVFLVFLVFLV", 12);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                }
-                sink.done();
-                return true;
-            });
-        });
+        server.ServeTrickle(kStream);
     }
 
     void Start(QProcess& process) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"no_proxy", "NO_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("http_proxy"), server.ProxyUrl());
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("TMPDIR"), TempFolder());
+        QProcessEnvironment env = ProgramEnvironment(server.ProxyUrl(), home.path(), TempFolder());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(TAMBLE_PATH), {QString::fromLatin1(kWatch)});
