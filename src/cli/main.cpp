@@ -77,6 +77,7 @@ int main(int argc, char* argv[])
     QString searchUrl;
     // Called on the job's thread; read here only after the job has ended.
     job.SetOpenUrl([&searchUrl](const QString& url) { searchUrl = url; });
+    job.SetProfile(options.profile);
     ConsoleStatus status(job, stdout, isatty(STDOUT_FILENO) == 1);
     job.m_hwnd = &status;
 

@@ -180,8 +180,11 @@ void CDownloader::ConvertStream()
     m_progress = 0;
     m_folder = OutputPath(m_folder, m_fileName);
     SetStatus(STATUS_CONVERTING);
-    const ConvertOutcome outcome = ConvertToAviInModule(
-        QFile::encodeName(m_tempPath), QFile::encodeName(m_folder), &m_progress, &AbortFlag());
+    ConvertOptions options;
+    options.profile = m_profile;
+    const ConvertOutcome outcome =
+        ConvertToAviInModule(QFile::encodeName(m_tempPath), QFile::encodeName(m_folder),
+                             &m_progress, &AbortFlag(), options);
     if (!outcome.ok) {
         // The downloaded stream stays where it is, so nothing is lost.
         m_error = JOB_ERROR_CONVERT;

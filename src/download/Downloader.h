@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/ConvertToAvi.h"
 #include "download/JobStatus.h"
 #include "platform/HttpSession.h"
 #include "platform/OpenUrl.h"
@@ -38,6 +39,8 @@ public:
 
     // Opens the search address when no site recognises the typed address.
     void SetOpenUrl(OpenUrlFunction openUrl) { m_openUrl = std::move(openUrl); }
+    // What the AVI must suit; for the jobs started after the call.
+    void SetProfile(ConvertProfile profile) { m_profile = profile; }
 
     // The search address for a typed text.
     static QString SearchUrl(const QString& typed);
@@ -90,6 +93,7 @@ private:
     void DiscardTempFile();
 
     OpenUrlFunction m_openUrl;
+    ConvertProfile m_profile = ConvertProfile::Player;
     std::thread m_worker;
 };
 

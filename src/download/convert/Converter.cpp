@@ -119,6 +119,11 @@ Status Converter::Finish()
         return Failure{QStringLiteral("read input"),
                        QStringLiteral("the stream ends before its first frame (") +
                            m_input.EndedEarly() + QLatin1Char(')')};
+    // Pictures the container describes but no decoder can read.
+    if (m_video->Pictures() == 0)
+        return Failure{QStringLiteral("decode video"),
+                       QStringLiteral("no picture in the stream can be decoded (%1 video)")
+                           .arg(m_video->CodecName())};
     if (auto failure = m_output.Finish())
         return failure;
     Report(1000);

@@ -131,6 +131,11 @@ Status VideoPipe::Open()
     return std::nullopt;
 }
 
+QString VideoPipe::CodecName() const
+{
+    return QString::fromUtf8(avcodec_get_name(m_decoder->codec_id));
+}
+
 Status VideoPipe::Convert(const AVPacket* packet, OutputFile& out)
 {
     return Decode(

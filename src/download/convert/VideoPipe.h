@@ -24,6 +24,8 @@ public:
     Status Convert(const AVPacket* packet, OutputFile& out);
     // Drains decoder and encoder: every input picture reaches the file.
     Status Flush(OutputFile& out);
+    // The input's codec, e.g. "h264".
+    QString CodecName() const;
     // Pictures handed to the encoder so far.
     std::int64_t Pictures() const { return m_pictures; }
 

@@ -354,6 +354,81 @@ TEST_P(ConvertInputs, MakesUprightConstantRatePlayerReadyAvi)
 INSTANTIATE_TEST_SUITE_P(Codecs, ConvertInputs, ::testing::ValuesIn(kInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- pixel shape ----------------------------------------------------------
+
+// Anamorphic pictures keep their pixel shape, turned with the picture; square
+// ones stay square.
+TEST_F(ConvertTest, KeepsThePixelShape)
+{
+    const struct {
+        const char* sar;
+        const char* rotate;
+        QString expected;  // as ffprobe shows the AVI's
+    } cases[] = {{"1/1", "0", "1:1"}, {"4/3", "0", "4:3"}, {"4/3", "90", "3:4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sar) + " turned " + c.rotate);
+        RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x96:rate=25:duration=0.4", "-vf",
+                   QStringLiteral("setsar=%1").arg(c.sar), "-c:v", "libx264", "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p", Path("flat.mp4")});
+        RunFfmpeg({"-i", Path("flat.mp4"), "-c", "copy", "-metadata:s:v:0",
+                   QStringLiteral("rotate=%1").arg(c.rotate), Path("in.mp4")});
+        const ConvertOutcome outcome = Convert(Path("in.mp4"), Path("out.avi"), nullptr, nullptr,
+                                               {InputOrigin::Other, ConvertProfile::Player});
+        ASSERT_TRUE(outcome.ok) << outcome.Message().toStdString();
+        const QString sar = ProgramOutput("ffprobe", {"-v", "error", "-select_streams", "v",
+                                                      "-show_entries", "stream=sample_aspect_ratio",
+                                                      "-of", "csv=p=0", Path("out.avi")});
+        EXPECT_EQ(sar.trimmed(), c.expected);
+    }
+}
+
+// --- which tracks ------------------------------------------------------------
+
+// Of two sound tracks the one marked default is taken (here the second, in
+// stereo); subtitles are left out.
+TEST_F(ConvertTest, TakesTheDefaultSoundTrackAndLeavesSubtitlesOut)
+{
+    WriteFile(Path("in.srt"), "1\n00:00:00,000 --> 00:00:00,800\nHello\n");
+    RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+               "sine=frequency=440:sample_rate=48000:duration=1", "-f", "lavfi", "-i",
+               "sine=frequency=880:sample_rate=44100:duration=1", "-i", Path("in.srt"), "-map",
+               "0:v", "-map", "1:a", "-map", "2:a", "-map", "3:s", "-c:v", "libx264", "-preset",
+               "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac:a:1", "2", "-c:s", "srt",
+               "-disposition:a:0", "0", "-disposition:a:1", "default", Path("in.mkv")});
+    const ConvertOutcome outcome = Convert(Path("in.mkv"), Path("out.avi"), nullptr, nullptr,
+                                           {InputOrigin::Other, ConvertProfile::Player});
+    ASSERT_TRUE(outcome.ok) << outcome.Message().toStdString();
+    const ProbeInfo avi = ProbeFile(Path("out.avi"));
+    ASSERT_EQ(avi.streams.size(), 2u);
+    ASSERT_EQ(avi.Count("audio"), 1);
+    EXPECT_EQ(avi.Find("audio")->channels, 2);
+    EXPECT_EQ(avi.Find("audio")->sampleRate, 44100);
+}
+
+// Pictures the container describes but nothing can decode: the reason names
+// the codec and no AVI is left.
+TEST_F(ConvertTest, UndecodablePicturesNameTheirCodec)
+{
+    RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "libx264",
+               "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
+               Path("in.mp4")});
+    // The picture data (after the mdat box's header) overwritten with noise
+    // that holds no start code.
+    QByteArray bytes = ReadAll(Path("in.mp4"));
+    const qsizetype data = bytes.indexOf("mdat") + 4;
+    ASSERT_GT(data, 4);
+    for (qsizetype i = data; i < bytes.size(); ++i)
+        bytes[i] = char(0x55 + (i % 7));
+    WriteFile(Path("in.mp4"), bytes);
+
+    const ConvertOutcome outcome = Convert(Path("in.mp4"), Path("out.avi"), nullptr, nullptr,
+                                           {InputOrigin::Other, ConvertProfile::Player});
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.notMedia);
+    EXPECT_TRUE(outcome.reason.contains("h264")) << outcome.Message().toStdString();
+    EXPECT_EQ(Files(), QStringList{"in.mp4"});
+}
+
 // --- what is no video -------------------------------------------------------
 
 struct BadInputCase {
