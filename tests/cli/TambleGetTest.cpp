@@ -292,7 +292,8 @@ TEST_P(TambleGetSignalTest, StopsTheTransferAndCleansUp)
 
 INSTANTIATE_TEST_SUITE_P(Signals, TambleGetSignalTest,
                          ::testing::Values(SignalCase{"CtrlC", SIGINT, 130, "interrupted"},
-                                           SignalCase{"Terminate", SIGTERM, 143, "terminated"}),
+                                           SignalCase{"Terminate", SIGTERM, 143, "terminated"},
+                                           SignalCase{"HangUp", SIGHUP, 129, "terminated"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- FFmpeg's own log ---------------------------------------------------------
