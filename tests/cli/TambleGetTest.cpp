@@ -160,6 +160,9 @@ TEST_F(TambleGetTest, UnreachableProxyIsAnError)
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
               QStringLiteral("Started...\nGetting info... Error!\n"));
+    // Refused five times, with pauses of 1 + 2 + 4 + 8 s between.
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(QLatin1String("(gave up after 5 attempts)"))) << err.toStdString();
 }
 
 TEST_F(TambleGetTest, OutputFolderInEveryForm)

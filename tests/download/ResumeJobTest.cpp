@@ -14,7 +14,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,6 +75,22 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A small FLV of that length, made once for all cases.
+const QByteArray& Stream(double seconds)
+{
+    static QTemporaryDir folder;
+    static std::map<double, QByteArray> made;
+    QByteArray& stream = made[seconds];
+    if (stream.isEmpty()) {
+        FlvParams small;
+        small.width = 160;
+        small.height = 120;
+        small.seconds = seconds;
+        stream = ReadAll(MakeFlv(folder.filePath(QStringLiteral("%1.flv").arg(seconds)), small));
+    }
+    return stream;
+}
+
 class ResumeJobTest : public JobTest, public ::testing::WithParamInterface<ResumeCase> {
 protected:
     ResumeJobTest() { job.SetStallRule({1, 1024}); }
@@ -101,12 +119,8 @@ TEST_P(ResumeJobTest, EndsWithTheWholeStreamOrAReason)
 {
     const ResumeCase& c = GetParam();
     ASSERT_TRUE(nginx.Running());
-    FlvParams small;
-    small.width = 160;
-    small.height = 120;
-    const QByteArray first = ReadAll(MakeFlv(fixtures.filePath("first.flv"), small));
-    small.seconds = 2.0;
-    const QByteArray second = ReadAll(MakeFlv(fixtures.filePath("second.flv"), small));
+    const QByteArray& first = Stream(1.0);
+    const QByteArray& second = Stream(2.0);
     ASSERT_NE(first.size(), second.size());
     const std::string streamUrl = std::string("http://download.youporn.com/") + c.path;
     Publish(QString::fromLatin1(kPageFile), QByteArray::fromStdString(YouPornPage("My clip", streamUrl)), 3600);
