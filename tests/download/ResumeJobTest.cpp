@@ -75,10 +75,9 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A small FLV of that length, made once for all cases.
-const QByteArray& Stream(double seconds)
+// A small FLV of that length, made (in the folder) once for all cases.
+const QByteArray& Stream(double seconds, const QTemporaryDir& folder)
 {
-    static QTemporaryDir folder;
     static std::map<double, QByteArray> made;
     QByteArray& stream = made[seconds];
     if (stream.isEmpty()) {
@@ -119,12 +118,14 @@ TEST_P(ResumeJobTest, EndsWithTheWholeStreamOrAReason)
 {
     const ResumeCase& c = GetParam();
     ASSERT_TRUE(nginx.Running());
-    const QByteArray& first = Stream(1.0);
-    const QByteArray& second = Stream(2.0);
-    ASSERT_NE(first.size(), second.size());
+    const QByteArray& first = Stream(1.0, fixtures);
+    const QByteArray& second = c.replaced ? Stream(2.0, fixtures) : first;
     const std::string streamUrl = std::string("http://download.youporn.com/") + c.path;
     Publish(QString::fromLatin1(kPageFile), QByteArray::fromStdString(YouPornPage("My clip", streamUrl)), 3600);
     Publish(QString::fromLatin1(c.path), first, 7200);
+    if (c.replaced) {
+        ASSERT_NE(first.size(), second.size());
+    }
     relay.Plan(c.path, c.faults, [&](int request) {
         if (c.replaced && request == 1)
             Publish(QString::fromLatin1(c.path), second, 60);
