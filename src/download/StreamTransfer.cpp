@@ -108,13 +108,15 @@ void StreamTransfer::Write(const char* data, std::size_t size)
 
 void StreamTransfer::StartAgain()
 {
-    m_file.Truncate();
+    // Told first, so whoever reads the file as it grows drops what it read
+    // before any byte of it changes.
     m_onDisk = 0;
+    if (m_onDiskChanged)
+        m_onDiskChanged(0);
+    m_file.Truncate();
     m_validator.clear();
     m_etag.clear();
     m_total = -1;
-    if (m_onDiskChanged)
-        m_onDiskChanged(0);
 }
 
 bool StreamTransfer::Progressed()

@@ -17,7 +17,8 @@
 // different files are never joined.
 class StreamTransfer {
 public:
-    // Told the number of bytes in the file after every change.
+    // Told the number of bytes in the file after every write, and 0 just
+    // before the file is emptied to start again.
     using OnDisk = std::function<void(quint64 bytes)>;
 
     // Writes reach the file in pieces of at most chunkBytes.
