@@ -2,6 +2,7 @@
 
 #include "download/ConverterLoader.h"
 #include "download/OutputPath.h"
+#include "download/StreamTransfer.h"
 #include "platform/Errors.h"
 #include "sites/SiteHosts.h"
 
@@ -147,17 +148,8 @@ void CDownloader::DownloadStream()
     // The converter loads on another core while the stream arrives.
     PreloadConverter();
     CreateTempFile();
-    const HttpAnswer answer = Get(m_videoUrl, [this](const char* data, std::size_t size) {
-        // Written a chunk at a time, so the figure moves as the file grows.
-        while (size > 0) {
-            const std::size_t chunk = std::min<std::size_t>(size, kStreamChunk);
-            m_tempFile->Write(data, chunk);
-            m_downloaded += chunk;
-            data += chunk;
-            size -= chunk;
-        }
-        return true;
-    });
+    StreamTransfer transfer(*this, *m_tempFile, kStreamChunk, [this](quint64 onDisk) { m_downloaded = onDisk; });
+    const HttpAnswer answer = transfer.Run(m_videoUrl, QStringLiteral("the video stream"));
     m_tempFile->Close();
     m_tempFile.reset();
 
