@@ -102,7 +102,7 @@ const InputCase kInputs[] = {
     // For computers: size and rate kept, the header still honest (Simple
     // ends at 1280x720 at 30 fps).
     {"original_720p60_mp4", "in.mp4", 1280, 720, 60,
-     kX264 + "-pix_fmt" + "yuv420p" + "-c:a" + "aac", 1, 1280, 720, 60, "mp3", true, "Main@L4",
+     kX264 + "-pix_fmt" + "yuv420p" + "-c:a" + "aac", 0.5, 1280, 720, 60, "mp3", true, "Main@L4",
      kOriginal},
     {"original_720p25_mp4", "in.mp4", 1280, 720, 25,
      kX264 + "-pix_fmt" + "yuv420p" + "-c:a" + "aac", 0.5, 1280, 720, 25, "mp3", true,
