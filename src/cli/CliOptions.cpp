@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include <optional>
+
 namespace {
 
 CliOptions Bad(const QString& why)
@@ -8,6 +10,16 @@ CliOptions Bad(const QString& why)
     options.action = CliOptions::Action::BadArguments;
     options.error = why;
     return options;
+}
+
+// The profile a --profile value names.
+std::optional<ConvertProfile> ProfileNamed(const QString& name)
+{
+    if (name == QLatin1String("player"))
+        return ConvertProfile::Player;
+    if (name == QLatin1String("original"))
+        return ConvertProfile::Original;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -37,6 +49,16 @@ CliOptions ParseCliOptions(const QStringList& arguments)
             options.outputFolder = arguments[++i];
         } else if (arg.startsWith(QLatin1String("--output="))) {
             options.outputFolder = arg.mid(9);
+        } else if (arg == QLatin1String("--profile") || arg.startsWith(QLatin1String("--profile="))) {
+            QString name;
+            if (arg.contains(QLatin1Char('=')))
+                name = arg.mid(10);
+            else if (i + 1 < arguments.size())
+                name = arguments[++i];
+            const std::optional<ConvertProfile> profile = ProfileNamed(name);
+            if (!profile)
+                return Bad(QStringLiteral("--profile takes player or original"));
+            options.profile = *profile;
         } else if (arg.startsWith(QLatin1String("-o"))) {
             options.outputFolder = arg.mid(2);
         } else {
@@ -67,6 +89,9 @@ QString UsageText()
         "  -o, --output DIR  folder for the AVI file, created if missing (default:\n"
         "                    the folder the Tamble window uses, else the\n"
         "                    documents folder)\n"
+        "  --profile player  for standalone MPEG-4 players (the default): at most\n"
+        "                    720x576 and 30 fps, their bit-rate limits\n"
+        "  --profile original  the input's size and rate, for computers\n"
         "  -v, --verbose     show FFmpeg's own messages\n"
         "  -h, --help        show this help\n"
         "  -V, --version     show the version\n"

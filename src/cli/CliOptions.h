@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/ConvertToAvi.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,8 @@ struct CliOptions {
     QString outputFolder;
     // -v: FFmpeg's own log lines reach stderr.
     bool verbose = false;
+    // --profile: what the AVI must suit.
+    ConvertProfile profile = ConvertProfile::Player;
     // Why the arguments are bad.
     QString error;
 };

@@ -79,6 +79,7 @@ int main(int argc, char* argv[])
     QString searchUrl;
     // Called on the job's thread; read here only after the job has ended.
     job.SetOpenUrl([&searchUrl](const QString& url) { searchUrl = url; });
+    job.SetProfile(options.profile);
     const bool live = isatty(STDOUT_FILENO) == 1;
     JobPresenter presenter({}, live ? JobPresenter::Refresh::AtOnceAndOnTimer : JobPresenter::Refresh::FinalOnly);
     presenter.Follow(job);
@@ -104,7 +105,7 @@ int main(int argc, char* argv[])
     const QStringList remarks = JobPresenter::RemarkLines(outcome);
     const int exitStatus = ExitStatusFor(signal, outcome.Searched(), outcome.error);
     if (signal != 0 && exitStatus != EXIT_SAVED) {
-        PrintError(signal == SIGTERM ? QStringLiteral("terminated") : QStringLiteral("interrupted"));
+        PrintError(signal == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("terminated"));
         return exitStatus;
     }
     for (const QString& line : remarks)

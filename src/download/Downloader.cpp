@@ -2,6 +2,7 @@
 
 #include "download/ConverterLoader.h"
 #include "download/OutputPath.h"
+#include "download/StreamTransfer.h"
 #include "platform/Errors.h"
 #include "platform/ProgramSettings.h"
 #include "sites/SiteHosts.h"
@@ -177,17 +178,8 @@ void CDownloader::DownloadStream()
     // The converter loads on another core while the stream arrives.
     PreloadConverter();
     CreateTempFile();
-    const HttpAnswer answer = Get(m_videoUrl, [this](const char* data, std::size_t size) {
-        // Written a chunk at a time, so the figure moves as the file grows.
-        while (size > 0) {
-            const std::size_t chunk = std::min<std::size_t>(size, kStreamChunk);
-            m_tempFile->Write(data, chunk);
-            m_downloaded += chunk;
-            data += chunk;
-            size -= chunk;
-        }
-        return true;
-    });
+    StreamTransfer transfer(*this, *m_tempFile, kStreamChunk, [this](quint64 onDisk) { m_downloaded = onDisk; });
+    const HttpAnswer answer = transfer.Run(m_videoUrl, QStringLiteral("the video stream"));
     m_tempFile->Close();
     m_tempFile.reset();
 
@@ -210,8 +202,11 @@ void CDownloader::ConvertStream()
     m_progress = 0;
     m_folder = OutputPath(m_folder, m_fileName);
     SetStatus(STATUS_CONVERTING);
-    const ConvertOutcome outcome = ConvertToAviInModule(
-        QFile::encodeName(m_tempPath), QFile::encodeName(m_folder), &m_progress, &AbortFlag());
+    ConvertOptions options;
+    options.profile = m_profile;
+    const ConvertOutcome outcome =
+        ConvertToAviInModule(QFile::encodeName(m_tempPath), QFile::encodeName(m_folder),
+                             &m_progress, &AbortFlag(), options);
     if (!outcome.ok) {
         // The downloaded stream stays where it is, so nothing is lost.
         m_error = JOB_ERROR_CONVERT;

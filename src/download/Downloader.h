@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/JobOutcome.h"
+#include "download/ConvertToAvi.h"
 #include "download/JobStatus.h"
 #include "platform/HttpSession.h"
 #include "platform/OpenUrl.h"
@@ -41,6 +42,8 @@ public:
 
     // Opens the search address when no site recognises the typed address.
     void SetOpenUrl(OpenUrlFunction openUrl) { m_openUrl = std::move(openUrl); }
+    // What the AVI must suit; for the jobs started after the call.
+    void SetProfile(ConvertProfile profile) { m_profile = profile; }
 
     // The search address for a typed text.
     static QString SearchUrl(const QString& typed);
@@ -112,6 +115,7 @@ private:
     JobOutcome m_outcome;
 
     OpenUrlFunction m_openUrl;
+    ConvertProfile m_profile = ConvertProfile::Player;
     std::thread m_worker;
 };
 

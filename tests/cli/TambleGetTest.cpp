@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -167,6 +168,9 @@ TEST_F(TambleGetTest, UnreachableProxyIsAnError)
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
               QStringLiteral("Started...\nGetting info... Error!\n"));
+    // Refused five times, with pauses of 1 + 2 + 4 + 8 s between.
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(QLatin1String("(gave up after 5 attempts)"))) << err.toStdString();
 }
 
 TEST_F(TambleGetTest, OutputFolderInEveryForm)
@@ -203,6 +207,11 @@ TEST_F(TambleGetTest, ArgumentsAndTheirExitStatus)
         {{QStringLiteral("-o")}, 64, QStringLiteral("option -o needs a folder")},
         {{QStringLiteral("-o"), QString(""), watch}, 64, QStringLiteral("the output folder is empty")},
         {{QStringLiteral("--frobnicate"), watch}, 64, QStringLiteral("unknown option --frobnicate")},
+        {{QStringLiteral("--profile"), QStringLiteral("tv"), watch}, 64,
+         QStringLiteral("--profile takes player or original")},
+        {{QStringLiteral("--profile=")}, 64, QStringLiteral("--profile takes player or original")},
+        {{watch, QStringLiteral("--profile")}, 64,
+         QStringLiteral("--profile takes player or original")},
         {{QStringLiteral("-o"), file, watch}, 64, QStringLiteral("not a folder: ") + file},
         {{QStringLiteral("--help")}, 0, {}},
         {{QStringLiteral("--version")}, 0, {}},
@@ -219,6 +228,42 @@ TEST_F(TambleGetTest, ArgumentsAndTheirExitStatus)
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_TRUE(Run({QStringLiteral("--version")}).out.startsWith(QLatin1String("tamble-get 1.0")));
     EXPECT_TRUE(Run({QStringLiteral("-h")}).out.contains(QLatin1String("Usage: tamble-get [-o DIR] [-v] URL")));
+}
+
+// What the AVI suits, read back by mediainfo as a user checks a file: a
+// stream larger than players take is fitted for them unless the user asks
+// for the original size.
+TEST_F(TambleGetTest, ProfileShapesTheAvi)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mediainfo")).isEmpty())
+        GTEST_SKIP() << "no mediainfo here";
+    FlvParams flv;
+    flv.width = 800;
+    flv.height = 600;
+    server.Serve(kPage, YouTubePage("Big clip", "abcdefgh123", "tok", "key"));
+    server.ServeFile(kStream, MakeFlv(fixtures.filePath(QStringLiteral("in.flv")), flv));
+    const struct {
+        QStringList options;
+        QString video;  // profile|width|height|codec ID
+    } cases[] = {
+        {{}, QStringLiteral("Simple@L5|720|540|XVID")},
+        {{QStringLiteral("--profile"), QStringLiteral("player")}, QStringLiteral("Simple@L5|720|540|XVID")},
+        {{QStringLiteral("--profile=original")}, QStringLiteral("Simple@L6|800|600|XVID")},
+    };
+    const QString avi = output.filePath(QStringLiteral("Big clip.avi"));
+    for (const auto& c : cases) {
+        QFile::remove(avi);
+        const Result result =
+            Run(QStringList{QStringLiteral("-o"), output.path()} + c.options + QStringList{kWatch});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        QProcess mediainfo;
+        mediainfo.start(QStringLiteral("mediainfo"),
+                        {QStringLiteral("--Inform=Video;%Format_Profile%|%Width%|%Height%|%CodecID%"),
+                         avi});
+        ASSERT_TRUE(mediainfo.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(mediainfo.readAllStandardOutput()).trimmed(), c.video)
+            << c.options.join(' ').toStdString();
+    }
 }
 
 TEST_F(TambleGetTest, OutputFolderIsCreatedWithItsParents)
@@ -290,7 +335,8 @@ TEST_P(TambleGetSignalTest, StopsTheTransferAndCleansUp)
 
 INSTANTIATE_TEST_SUITE_P(Signals, TambleGetSignalTest,
                          ::testing::Values(SignalCase{"CtrlC", SIGINT, 130, "interrupted"},
-                                           SignalCase{"Terminate", SIGTERM, 143, "terminated"}),
+                                           SignalCase{"Terminate", SIGTERM, 143, "terminated"},
+                                           SignalCase{"HangUp", SIGHUP, 129, "terminated"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- FFmpeg's own log ---------------------------------------------------------

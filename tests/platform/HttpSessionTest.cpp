@@ -271,14 +271,22 @@ TEST_P(HttpStallTest, FailsWithinTheWindowPlusSlack)
             session.Abort();
     });
     std::string error;
+    TransferFault fault = TransferFault::Other;
+    const auto started = std::chrono::steady_clock::now();
     try {
         Fetch(QStringLiteral("http://www.example.com/stall"));
     } catch (const InternetError& e) {
         error = e.what();
+        fault = e.Fault();
     }
+    const auto took = std::chrono::steady_clock::now() - started;
     finished = true;
     bound.join();
     EXPECT_NE(error.find("stalled"), std::string::npos) << "error: " << error;
+    EXPECT_EQ(fault, TransferFault::Stalled);
+    // Every sender here is under the floor (or silent) from its start, a
+    // burst's few milliseconds aside: one window, and a second of slack.
+    EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -50,6 +50,20 @@ void RunFfmpeg(const QStringList& args)
             ("ffmpeg " + args.join(' ') + " failed: " + run.errors).toStdString());
 }
 
+QByteArray FfmpegOutput(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  QStringList{"-hide_banner", "-nostdin", "-v", "error"} + args);
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(120000);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error(("ffmpeg " + args.join(' ') + " failed: " +
+                                  QString::fromUtf8(process.readAllStandardError()))
+                                     .toStdString());
+    return process.readAllStandardOutput();
+}
+
 bool FfmpegHasEncoder(const QString& name)
 {
     const Run run = RunProgram(QStringLiteral("ffmpeg"), {"-hide_banner", "-encoders"});

@@ -31,3 +31,8 @@ void RunFfmpeg(const QStringList& args);
 
 // Whether the ffmpeg command line here has the encoder (e.g. "libspeex").
 bool FfmpegHasEncoder(const QString& name);
+
+// What `ffmpeg -hide_banner -nostdin -v error <args>` writes on stdout (raw
+// pictures with "-f rawvideo -"); throws std::runtime_error with its messages
+// when it fails.
+QByteArray FfmpegOutput(const QStringList& args);

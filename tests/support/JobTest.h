@@ -2,6 +2,7 @@
 
 #include "download/Downloader.h"
 #include "support/JobSite.h"
+#include "support/QuickRetries.h"
 #include "support/SiteServer.h"
 #include "support/StatusRecorder.h"
 #include "support/TempDirEnvironment.h"
@@ -25,6 +26,7 @@ protected:
     {
         EnsureCoreApplication();
         recorder.Follow(job);
+        job.SetRetryPolicy(QuickRetries());
         job.SetOpenUrl([this](const QString& url) {
             QMutexLocker lock(&openedMutex);
             opened << url;

@@ -8,6 +8,10 @@ namespace {
 
 const QString kStep = QStringLiteral("open audio encoder");
 
+// MP3 made from other inputs' sound, at a constant rate.
+constexpr std::int64_t kMp3MonoBitRate = 96000;
+constexpr std::int64_t kMp3StereoBitRate = 192000;
+
 // The output's block alignment: the input's, except for MP3, which always
 // gets 0. Any other value (1 from some muxers, 576 or 1152 from others) makes
 // the AVI call the sound constant-rate bytes, and players then stamp the
@@ -98,9 +102,9 @@ void SetCommon(AVCodecContext* encoder, const AVOutputFormat* muxer)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 }
 
-// The input's codec with the input decoder's settings.
+// The input's codec with the input decoder's settings, at bitRate.
 Status OpenSameCodec(const AVCodec* codec, const AVCodecContext* decoder,
-                     const AVOutputFormat* muxer, CodecContextPtr& encoder)
+                     const AVOutputFormat* muxer, std::int64_t bitRate, CodecContextPtr& encoder)
 {
     if (auto failure = Allocate(codec, encoder))
         return failure;
@@ -109,7 +113,7 @@ Status OpenSameCodec(const AVCodec* codec, const AVCodecContext* decoder,
     if (auto failure = ChannelLayout(decoder, decoder->ch_layout.nb_channels, e->ch_layout))
         return failure;
     e->sample_fmt = SampleFormat(codec, decoder->sample_fmt);
-    e->bit_rate = decoder->bit_rate;
+    e->bit_rate = bitRate;
     e->frame_size = decoder->frame_size;
     e->block_align = BlockAlign(codec->id, decoder->block_align);
     SetCommon(e, muxer);
@@ -119,7 +123,7 @@ Status OpenSameCodec(const AVCodec* codec, const AVCodecContext* decoder,
     return std::nullopt;
 }
 
-Status OpenMp3(const AVCodecContext* decoder, const AVOutputFormat* muxer,
+Status OpenMp3(const AVCodecContext* decoder, const AVOutputFormat* muxer, std::int64_t bitRate,
                CodecContextPtr& encoder)
 {
     const AVCodec* codec = FindEncoder(AV_CODEC_ID_MP3);
@@ -135,7 +139,7 @@ Status OpenMp3(const AVCodecContext* decoder, const AVOutputFormat* muxer,
                                      e->ch_layout))
         return failure;
     e->sample_fmt = SampleFormat(codec, decoder->sample_fmt);
-    e->bit_rate = decoder->bit_rate;
+    e->bit_rate = bitRate;
     e->block_align = BlockAlign(codec->id, 0);
     SetCommon(e, muxer);
     const int result = avcodec_open2(e, codec, nullptr);
@@ -147,18 +151,29 @@ Status OpenMp3(const AVCodecContext* decoder, const AVOutputFormat* muxer,
 } // namespace
 
 Status OpenAudioEncoder(const AVCodecContext* decoder, const AVOutputFormat* muxer,
-                        CodecContextPtr& encoder, bool& asMp3)
+                        InputOrigin origin, CodecContextPtr& encoder, bool& asMp3)
 {
     asMp3 = false;
     if (decoder->sample_rate <= 0 || decoder->ch_layout.nb_channels <= 0)
         return Failure{kStep, QStringLiteral("the sample rate or channel count is unknown")};
-    const AVCodec* same = FindEncoder(decoder->codec_id);
+    const bool site = origin == InputOrigin::SiteStream;
+    // Players read MP3 and AC-3; a site's stream keeps its own codec.
+    const bool keep = site || decoder->codec_id == AV_CODEC_ID_MP3 ||
+                      decoder->codec_id == AV_CODEC_ID_AC3;
+    // A constant rate: LAME would pick a variable one for a rate of 0.
+    const std::int64_t mp3Rate =
+        decoder->ch_layout.nb_channels >= 2 ? kMp3StereoBitRate : kMp3MonoBitRate;
+    const std::int64_t sameRate = site || decoder->bit_rate > 0 ||
+                                          decoder->codec_id != AV_CODEC_ID_MP3
+                                      ? decoder->bit_rate
+                                      : mp3Rate;
+    const AVCodec* same = keep ? FindEncoder(decoder->codec_id) : nullptr;
     // Nellymoser and ADPCM Flash have no AVI tag, Speex may have no encoder,
     // and an encoder may refuse the input's rate or layout.
     if (same && MuxerCarries(muxer, decoder->codec_id) &&
-        !OpenSameCodec(same, decoder, muxer, encoder))
+        !OpenSameCodec(same, decoder, muxer, sameRate, encoder))
         return std::nullopt;
-    if (auto failure = OpenMp3(decoder, muxer, encoder))
+    if (auto failure = OpenMp3(decoder, muxer, site ? decoder->bit_rate : mp3Rate, encoder))
         return failure;
     asMp3 = decoder->codec_id != AV_CODEC_ID_MP3;
     return std::nullopt;

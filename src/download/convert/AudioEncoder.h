@@ -1,15 +1,17 @@
 #pragma once
 
+#include "download/ConvertToAvi.h"
 #include "download/convert/FfmpegPtr.h"
 #include "download/convert/Status.h"
 
 namespace convert {
 
 // Opens the encoder for the audio: the input's own codec when the muxer can
-// carry it and this build can encode it with the input's settings, otherwise
-// MP3 at the input's sample rate (or the nearest one MP3 has) so the sound is
-// kept. asMp3 tells the second case.
+// carry it and this build can encode it with the input's settings (for other
+// inputs than a site's stream: only MP3 and AC-3, at a constant rate),
+// otherwise MP3 at the input's sample rate (or the nearest one MP3 has) so
+// the sound is kept. asMp3 tells the second case.
 Status OpenAudioEncoder(const AVCodecContext* decoder, const AVOutputFormat* muxer,
-                        CodecContextPtr& encoder, bool& asMp3);
+                        InputOrigin origin, CodecContextPtr& encoder, bool& asMp3);
 
 } // namespace convert

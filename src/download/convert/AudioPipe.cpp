@@ -49,8 +49,10 @@ Status KeepSamplesInRange(AVFrame* frame)
 
 } // namespace
 
-Status AudioPipe::Prepare(const AVStream* input, AVStream* output, const AVOutputFormat* muxer)
+Status AudioPipe::Prepare(const AVStream* input, AVStream* output, const AVOutputFormat* muxer,
+                         InputOrigin origin)
 {
+    m_origin = origin;
     if (auto failure = OpenDecoder(input, QStringLiteral("open audio decoder"), m_decoder))
         return failure;
     m_output = output;
@@ -64,7 +66,7 @@ Status AudioPipe::Prepare(const AVStream* input, AVStream* output, const AVOutpu
 
 Status AudioPipe::Open()
 {
-    if (auto failure = OpenAudioEncoder(m_decoder.get(), m_muxer, m_encoder, m_asMp3))
+    if (auto failure = OpenAudioEncoder(m_decoder.get(), m_muxer, m_origin, m_encoder, m_asMp3))
         return failure;
     const QString step = QStringLiteral("open audio encoder");
     const int result = avcodec_parameters_from_context(m_output->codecpar, m_encoder.get());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/ConvertToAvi.h"
 #include "download/convert/FfmpegPtr.h"
 #include "download/convert/OutputFile.h"
 #include "download/convert/SampleQueue.h"
@@ -9,12 +10,14 @@
 
 namespace convert {
 
-// Input audio -> the same codec, or MP3 when that cannot go into the file:
-// decode, convert and re-frame the samples when needed, encode, write.
+// Input audio -> the same codec (a site's stream; MP3 or AC-3 from any other
+// input), or else MP3: decode, convert and re-frame the samples when needed,
+// encode, write.
 class AudioPipe {
 public:
     // Opens the decoder; the encoder waits for Open().
-    Status Prepare(const AVStream* input, AVStream* output, const AVOutputFormat* muxer);
+    Status Prepare(const AVStream* input, AVStream* output, const AVOutputFormat* muxer,
+                   InputOrigin origin);
     // Opens the encoder and copies its parameters to the output stream.
     Status Open();
     bool AsMp3() const { return m_asMp3; }
@@ -34,6 +37,7 @@ private:
 
     AVStream* m_output = nullptr;
     const AVOutputFormat* m_muxer = nullptr;
+    InputOrigin m_origin = InputOrigin::SiteStream;
     CodecContextPtr m_decoder;
     CodecContextPtr m_encoder;
     bool m_asMp3 = false;

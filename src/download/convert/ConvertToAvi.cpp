@@ -19,6 +19,7 @@ ConvertOutcome ConvertToAvi(const QByteArray& inputPath, const QByteArray& outpu
     }
     outcome.failedStep = status->step;
     outcome.reason = status->reason;
+    outcome.notMedia = status->notMedia;
     // An interrupted read or write reports "Immediate exit requested".
     if (convert::Aborted(abort)) {
         outcome.aborted = true;

@@ -20,6 +20,7 @@ Status Converter::Run()
 {
     if (auto failure = CheckAbort())
         return failure;
+    m_input.SetOrigin(m_options.origin);
     if (auto failure = m_inputBytes.isNull() ? m_input.Open(m_inputPath, m_abort)
                                              : m_input.OpenBytes(m_inputBytes, m_abort))
         return failure;
@@ -43,7 +44,7 @@ Status Converter::Run()
 Status Converter::AddStreams()
 {
     // The converted streams keep their input order. Streams of other types,
-    // and all but the last stream of a type, are left out; packets find
+    // and all but the picked stream of a type, are left out; packets find
     // their pipe by input index, so leaving streams out cannot mix them up.
     AVFormatContext* input = m_input.Context();
     const AVOutputFormat* muxer = m_output.Context()->oformat;
@@ -55,11 +56,11 @@ Status Converter::AddStreams()
             return AvFailure(QStringLiteral("add output stream"), AVERROR(ENOMEM));
         if (i == m_input.VideoIndex()) {
             m_video.emplace();
-            if (auto failure = m_video->Prepare(input->streams[i], stream, muxer))
+            if (auto failure = m_video->Prepare(input->streams[i], stream, muxer, m_options))
                 return failure;
         } else {
             m_audio.emplace();
-            if (auto failure = m_audio->Prepare(input->streams[i], stream, muxer))
+            if (auto failure = m_audio->Prepare(input->streams[i], stream, muxer, m_options.origin))
                 return failure;
         }
     }
@@ -118,6 +119,11 @@ Status Converter::Finish()
         return Failure{QStringLiteral("read input"),
                        QStringLiteral("the stream ends before its first frame (") +
                            m_input.EndedEarly() + QLatin1Char(')')};
+    // Pictures the container describes but no decoder can read.
+    if (m_video->Pictures() == 0)
+        return Failure{QStringLiteral("decode video"),
+                       QStringLiteral("no picture in the stream can be decoded (%1 video)")
+                           .arg(m_video->CodecName())};
     if (auto failure = m_output.Finish())
         return failure;
     Report(1000);

@@ -17,6 +17,7 @@ constexpr int kMemoryBufferSize = 32768;
 const QString kNotFlash = QStringLiteral("not a Flash video");
 const QString kDamagedHeader = QStringLiteral("the Flash video header is damaged");
 const QString kCutEarly = QStringLiteral("the stream ends before its first frame");
+const QString kNotVideo = QStringLiteral("not a video file");
 
 // Bytes of an FLV file's header and first previous-tag-size field.
 constexpr std::int64_t kFlvHeadSize = 13;
@@ -41,6 +42,13 @@ QString WhyUnrecognised(const QByteArray& head, std::int64_t size)
     if (dataOffset == 9 && size < kFlvHeadSize + kFlvTagHeaderSize)
         return kCutEarly;
     return kDamagedHeader;
+}
+
+// Demuxers that show text or a still picture as a video: no video files.
+bool ShowsNoFilm(const AVInputFormat* format)
+{
+    const QByteArray name(format->name);
+    return name == "tty" || name.startsWith("image2") || name.endsWith("_pipe");
 }
 
 // Plain words first, FFmpeg's detail after them.
@@ -148,10 +156,12 @@ Status InputFile::Analyse(AVFormatContext* raw, const char* url)
     // On failure the library frees the context.
     int result = avformat_open_input(&raw, url, nullptr, nullptr);
     if (result == AVERROR_INVALIDDATA)
-        return Explained(QStringLiteral("open input"), WhyUnrecognised(Head(), HeadFileSize()), result);
+        return Unrecognised(result);
     if (result < 0)
         return AvFailure(QStringLiteral("open input"), result);
     m_context.reset(raw);
+    if (m_origin == InputOrigin::Other && ShowsNoFilm(m_context->iformat))
+        return Failure{QStringLiteral("open input"), kNotVideo, true};
 
     result = avformat_find_stream_info(m_context.get(), nullptr);
     if (result == AVERROR_EOF)
@@ -159,19 +169,9 @@ Status InputFile::Analyse(AVFormatContext* raw, const char* url)
     if (result < 0)
         return AvFailure(QStringLiteral("analyse input"), result);
 
-    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
-        AVStream* stream = m_context->streams[i];
-        const AVCodecParameters* parameters = stream->codecpar;
-        stream->discard = AVDISCARD_ALL;
-        if (parameters->codec_id == AV_CODEC_ID_NONE)
-            continue;
-        // Cover art is a still picture, not the film.
-        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO &&
-            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            m_video = static_cast<int>(i);
-        else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO)
-            m_audio = static_cast<int>(i);
-    }
+    PickStreams();
+    if (m_video < 0 && m_origin == InputOrigin::Other)
+        return Failure{QStringLiteral("analyse input"), kNotVideo, true};
     if (m_video < 0)
         return Failure{QStringLiteral("analyse input"), QStringLiteral("no video in the stream")};
     // Analysis decodes the first picture to learn its size: tell why it
@@ -184,7 +184,8 @@ Status InputFile::Analyse(AVFormatContext* raw, const char* url)
         if (dataOffset > 0 && TagsCut(dataOffset + 4))
             return Failure{QStringLiteral("analyse input"), kCutEarly};
         return Failure{QStringLiteral("analyse input"),
-                       QStringLiteral("no picture in the stream can be decoded")};
+                       QStringLiteral("no picture in the stream can be decoded (%1 video)")
+                           .arg(QString::fromUtf8(avcodec_get_name(video->codec_id)))};
     }
     // The demuxer may skip what is not converted.
     m_context->streams[m_video]->discard = AVDISCARD_DEFAULT;
@@ -193,6 +194,44 @@ Status InputFile::Analyse(AVFormatContext* raw, const char* url)
 
     m_size = m_context->pb ? avio_size(m_context->pb) : 0;
     return std::nullopt;
+}
+
+Status InputFile::Unrecognised(int code) const
+{
+    const QByteArray head = Head();
+    // A site's stream, or a file that is one, is told in a Flash video's
+    // terms: cut, damaged or no Flash at all.
+    if (m_origin == InputOrigin::SiteStream || head.startsWith("FLV")) {
+        const QString why = WhyUnrecognised(head, HeadFileSize());
+        Failure failure = Explained(QStringLiteral("open input"), why, code);
+        failure.notMedia = why == kNotFlash;
+        return failure;
+    }
+    return Failure{QStringLiteral("open input"), kNotVideo, true};
+}
+
+void InputFile::PickStreams()
+{
+    const bool takeLast = m_origin == InputOrigin::SiteStream;
+    const auto pick = [&](int& index, const AVStream* stream, int i) {
+        if (takeLast || index < 0 ||
+            ((stream->disposition & AV_DISPOSITION_DEFAULT) &&
+             !(m_context->streams[index]->disposition & AV_DISPOSITION_DEFAULT)))
+            index = i;
+    };
+    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+        AVStream* stream = m_context->streams[i];
+        const AVCodecParameters* parameters = stream->codecpar;
+        stream->discard = AVDISCARD_ALL;
+        if (parameters->codec_id == AV_CODEC_ID_NONE)
+            continue;
+        // Cover art is a still picture, not the film.
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            pick(m_video, stream, static_cast<int>(i));
+        else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO)
+            pick(m_audio, stream, static_cast<int>(i));
+    }
 }
 
 Status InputFile::Read(AVPacket* packet, bool& end)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/ConvertToAvi.h"
 #include "download/convert/FfmpegPtr.h"
 #include "download/convert/Status.h"
 
@@ -20,13 +21,17 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
+    // Sets how the streams are picked and how an unknown input is told;
+    // before Open().
+    void SetOrigin(InputOrigin origin) { m_origin = origin; }
     Status Open(const QByteArray& path, const std::atomic<bool>* abort);
     // The same for a stream held in memory, read through custom I/O.
     Status OpenBytes(const QByteArray& bytes, const std::atomic<bool>* abort);
 
     AVFormatContext* Context() const { return m_context.get(); }
-    // The streams to convert, -1 for none. With several streams of a type the
-    // last one wins.
+    // The streams to convert, -1 for none. With several streams of a type a
+    // site's stream takes the last one, any other input the one marked
+    // default, else the first.
     int VideoIndex() const { return m_video; }
     int AudioIndex() const { return m_audio; }
     // The input's size in bytes as the library reports it (<= 0 if unknown).
@@ -45,6 +50,8 @@ private:
     struct Memory;
 
     Status Analyse(AVFormatContext* raw, const char* url);
+    Status Unrecognised(int code) const;
+    void PickStreams();
     // The input's first bytes and its size, read apart from the library to
     // tell why it found nothing; empty for a pipe.
     QByteArray Head() const;
@@ -58,6 +65,7 @@ private:
     InputFormatPtr m_context;
     QString m_endedEarly;
     QByteArray m_path;
+    InputOrigin m_origin = InputOrigin::SiteStream;
     std::int64_t m_lastPos = -1;
     int m_video = -1;
     int m_audio = -1;

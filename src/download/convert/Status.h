@@ -10,6 +10,8 @@ namespace convert {
 struct Failure {
     QString step;
     QString reason;
+    // The input is no media file at all.
+    bool notMedia = false;
 };
 
 // Empty on success.

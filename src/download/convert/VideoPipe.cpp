@@ -1,8 +1,11 @@
 #include "download/convert/VideoPipe.h"
 
 #include "download/convert/Codec.h"
+#include "download/convert/PictureTurn.h"
+#include "download/convert/PlayerLimits.h"
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -14,14 +17,18 @@ namespace {
 
 constexpr int kMaxSide = 8191;
 
-// The input's base frame rate; the averaged one or 25 fps when the demuxer
-// could not tell. MPEG-4 caps the time base denominator at 65535.
-AVRational FrameRate(const AVStream* input)
+bool FullRange(const AVFrame* picture)
 {
-    for (AVRational rate : {input->r_frame_rate, input->avg_frame_rate})
-        if (rate.num > 0 && rate.den > 0 && rate.num <= 65535)
-            return rate;
-    return AVRational{25, 1};
+    switch (picture->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+        return true;
+    default:
+        return picture->color_range == AVCOL_RANGE_JPEG;
+    }
 }
 
 bool Takes(const AVCodec* codec, AVPixelFormat format)
@@ -36,7 +43,8 @@ bool Takes(const AVCodec* codec, AVPixelFormat format)
 
 } // namespace
 
-Status VideoPipe::Prepare(const AVStream* input, AVStream* output, const AVOutputFormat* muxer)
+Status VideoPipe::Prepare(const AVStream* input, AVStream* output, const AVOutputFormat* muxer,
+                         const ConvertOptions& options)
 {
     const QString step = QStringLiteral("open video decoder");
     if (auto failure = OpenDecoder(input, step, m_decoder))
@@ -51,8 +59,9 @@ Status VideoPipe::Prepare(const AVStream* input, AVStream* output, const AVOutpu
     m_encoder.reset(avcodec_alloc_context3(m_codec));
     m_decoded.reset(av_frame_alloc());
     m_converted.reset(av_frame_alloc());
+    m_scaled.reset(av_frame_alloc());
     m_packet.reset(av_packet_alloc());
-    if (!m_encoder || !m_decoded || !m_converted || !m_packet)
+    if (!m_encoder || !m_decoded || !m_converted || !m_scaled || !m_packet)
         return AvFailure(QStringLiteral("open video encoder"), AVERROR(ENOMEM));
 
     const AVCodecContext* decoder = m_decoder.get();
@@ -66,27 +75,46 @@ Status VideoPipe::Prepare(const AVStream* input, AVStream* output, const AVOutpu
                        QStringLiteral("the picture size %1 x %2 is too large")
                            .arg(decoder->width)
                            .arg(decoder->height)};
-    const AVRational rate = FrameRate(input);
+    m_shape = ShapeFor(input, decoder, options);
     AVCodecContext* encoder = m_encoder.get();
     encoder->codec_tag = MKTAG('X', 'V', 'I', 'D');
-    encoder->width = decoder->width;
-    encoder->height = decoder->height;
+    encoder->width = m_shape.width;
+    encoder->height = m_shape.height;
     encoder->pix_fmt = Takes(m_codec, decoder->pix_fmt) ? decoder->pix_fmt : AV_PIX_FMT_YUV420P;
+    encoder->color_range = AVCOL_RANGE_MPEG;
     encoder->max_b_frames = 0;
     encoder->has_b_frames = 0;
-    encoder->time_base = AVRational{rate.den, rate.num};
-    encoder->framerate = rate;
-    encoder->bit_rate = std::int64_t{decoder->width} * decoder->height * 3;
-    if (decoder->sample_aspect_ratio.num > 0) {
-        encoder->sample_aspect_ratio = decoder->sample_aspect_ratio;
-        output->sample_aspect_ratio = decoder->sample_aspect_ratio;
+    encoder->time_base = AVRational{m_shape.frameRate.den, m_shape.frameRate.num};
+    encoder->framerate = m_shape.frameRate;
+    SetRateControl(options);
+    if (m_shape.sampleAspect.num > 0) {
+        encoder->sample_aspect_ratio = m_shape.sampleAspect;
+        output->sample_aspect_ratio = m_shape.sampleAspect;
     }
-    // Slice threads: the stream stays one plain MPEG-4 ASP stream without
-    // B-frames.
+    // Slice threads: the stream stays one plain MPEG-4 Part 2 stream
+    // without B-frames.
     encoder->thread_count = 0;
     if (muxer->flags & AVFMT_GLOBALHEADER)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     return std::nullopt;
+}
+
+void VideoPipe::SetRateControl(const ConvertOptions& options)
+{
+    AVCodecContext* encoder = m_encoder.get();
+    encoder->bit_rate = std::int64_t{encoder->width} * encoder->height * 3;
+    encoder->gop_size = std::min(encoder->gop_size, player::kMaxKeyFrameDistance);
+    if (options.profile == ConvertProfile::Player) {
+        encoder->bit_rate = std::min(encoder->bit_rate, player::kMaxAverageBitRate);
+        encoder->rc_max_rate = player::kPeakBitRate;
+        encoder->rc_buffer_size = player::kVbvBufferBits;
+    }
+    // The header names the level the stream needs (the encoder would say
+    // level 1 whatever the size).
+    const ProfileLevel level =
+        LevelFor(encoder->width, encoder->height, encoder->framerate, encoder->bit_rate);
+    encoder->profile = level.profile;
+    encoder->level = level.level;
 }
 
 Status VideoPipe::Open()
@@ -101,6 +129,11 @@ Status VideoPipe::Open()
     m_output->time_base = m_encoder->time_base;
     m_output->avg_frame_rate = m_encoder->framerate;
     return std::nullopt;
+}
+
+QString VideoPipe::CodecName() const
+{
+    return QString::fromUtf8(avcodec_get_name(m_decoder->codec_id));
 }
 
 Status VideoPipe::Convert(const AVPacket* packet, OutputFile& out)
@@ -120,58 +153,97 @@ Status VideoPipe::Flush(OutputFile& out)
         [&](AVPacket* packet) { return Write(packet, out); }, QStringLiteral("encode video"));
 }
 
+Status VideoPipe::Scaler(const AVFrame* picture, const AVFrame* target)
+{
+    const bool fullRange = FullRange(picture);
+    if (m_scaler && picture->width == m_scalerWidth && picture->height == m_scalerHeight &&
+        picture->format == m_scalerFormat && fullRange == m_scalerFullRange)
+        return std::nullopt;
+    // The ranges are set before the scaler is made: set afterwards, the
+    // scaler ignores them for pictures deeper than 8 bits.
+    m_scaler.reset(sws_alloc_context());
+    SwsContext* scaler = m_scaler.get();
+    const bool made =
+        scaler && av_opt_set_int(scaler, "srcw", picture->width, 0) >= 0 &&
+        av_opt_set_int(scaler, "srch", picture->height, 0) >= 0 &&
+        av_opt_set_int(scaler, "src_format", picture->format, 0) >= 0 &&
+        av_opt_set_int(scaler, "dstw", target->width, 0) >= 0 &&
+        av_opt_set_int(scaler, "dsth", target->height, 0) >= 0 &&
+        av_opt_set_int(scaler, "dst_format", target->format, 0) >= 0 &&
+        av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0) >= 0 &&
+        // Players expect video levels (16-235): full-range pictures are
+        // squeezed into them.
+        av_opt_set_int(scaler, "src_range", fullRange ? 1 : 0, 0) >= 0 &&
+        av_opt_set_int(scaler, "dst_range", 0, 0) >= 0 &&
+        sws_init_context(scaler, nullptr, nullptr) >= 0;
+    if (!made) {
+        m_scaler.reset();
+        return Failure{QStringLiteral("convert picture"),
+                       QStringLiteral("cannot convert %1 pictures")
+                           .arg(QString::fromUtf8(av_get_pix_fmt_name(
+                               static_cast<AVPixelFormat>(picture->format))))};
+    }
+    m_scalerWidth = picture->width;
+    m_scalerHeight = picture->height;
+    m_scalerFormat = picture->format;
+    m_scalerFullRange = fullRange;
+    return std::nullopt;
+}
+
 Status VideoPipe::Fit(AVFrame* picture, AVFrame*& fitted)
 {
     const AVCodecContext* encoder = m_encoder.get();
+    const int turns = m_shape.quarterTurns;
     if (picture->format == encoder->pix_fmt && picture->width == encoder->width &&
-        picture->height == encoder->height) {
+        picture->height == encoder->height && turns == 0 && !FullRange(picture)) {
         fitted = picture;
         return std::nullopt;
     }
     const QString step = QStringLiteral("convert picture");
-    // Cached: rebuilt only if the input's picture format or size changes.
-    m_scaler.reset(sws_getCachedContext(m_scaler.release(), picture->width, picture->height,
-                                        static_cast<AVPixelFormat>(picture->format), encoder->width,
-                                        encoder->height, encoder->pix_fmt, SWS_BICUBIC, nullptr,
-                                        nullptr, nullptr));
-    if (!m_scaler)
-        return Failure{step, QStringLiteral("cannot convert %1 pictures")
-                                 .arg(QString::fromUtf8(av_get_pix_fmt_name(
-                                     static_cast<AVPixelFormat>(picture->format))))};
     AVFrame* target = m_converted.get();
-    if (!target->buf[0]) {
-        target->format = encoder->pix_fmt;
-        target->width = encoder->width;
-        target->height = encoder->height;
-        const int result = av_frame_get_buffer(target, 0);
-        if (result < 0)
-            return AvFailure(step, result);
-    }
+    // Scaled in the input's orientation, then turned.
+    AVFrame* scaled = turns ? m_scaled.get() : target;
+    const bool across = turns % 2;
+    if (auto failure = Allocate(target, encoder->width, encoder->height))
+        return failure;
+    if (auto failure = Allocate(scaled, across ? encoder->height : encoder->width,
+                                across ? encoder->width : encoder->height))
+        return failure;
+    if (auto failure = Scaler(picture, scaled))
+        return failure;
     // The encoder may still hold the previous picture.
     int result = av_frame_make_writable(target);
     if (result < 0)
         return AvFailure(step, result);
     result = sws_scale(m_scaler.get(), picture->data, picture->linesize, 0, picture->height,
-                       target->data, target->linesize);
+                       scaled->data, scaled->linesize);
     if (result < 0)
         return AvFailure(step, result);
+    if (turns)
+        TurnPicture(scaled, target, turns);
     fitted = target;
+    return std::nullopt;
+}
+
+Status VideoPipe::Allocate(AVFrame* frame, int width, int height) const
+{
+    if (frame->buf[0])
+        return std::nullopt;
+    frame->format = m_encoder->pix_fmt;
+    frame->width = width;
+    frame->height = height;
+    const int result = av_frame_get_buffer(frame, 0);
+    if (result < 0)
+        return AvFailure(QStringLiteral("convert picture"), result);
     return std::nullopt;
 }
 
 Status VideoPipe::EncodePicture(AVFrame* picture, OutputFile& out)
 {
-    // Timestamps in the encoder's time base counted from the first picture
-    // (AVI has no start offset), strictly increasing so no picture is lost
-    // when the input's millisecond stamps round onto one frame slot.
-    std::int64_t pts = m_nextPts;
-    if (picture->best_effort_timestamp != AV_NOPTS_VALUE) {
-        const std::int64_t scaled =
-            av_rescale_q(picture->best_effort_timestamp, m_inputTimeBase, m_encoder->time_base);
-        if (m_firstPts == AV_NOPTS_VALUE)
-            m_firstPts = scaled;
-        pts = std::max(scaled - m_firstPts, m_nextPts);
-    }
+    const std::int64_t slot = Slot(picture);
+    if (slot < 0)
+        return std::nullopt;
+    const std::int64_t pts = slot;
     m_nextPts = pts + 1;
     ++m_pictures;
 
@@ -184,6 +256,24 @@ Status VideoPipe::EncodePicture(AVFrame* picture, OutputFile& out)
     return Encode(
         m_encoder.get(), fitted, m_packet.get(),
         [&](AVPacket* packet) { return Write(packet, out); }, QStringLiteral("encode video"));
+}
+
+std::int64_t VideoPipe::Slot(const AVFrame* picture)
+{
+    // Timestamps in the encoder's time base counted from the first picture
+    // (AVI has no start offset), strictly increasing.
+    if (picture->best_effort_timestamp == AV_NOPTS_VALUE)
+        return m_nextPts;
+    const std::int64_t scaled =
+        av_rescale_q(picture->best_effort_timestamp, m_inputTimeBase, m_encoder->time_base);
+    if (m_firstPts == AV_NOPTS_VALUE)
+        m_firstPts = scaled;
+    const std::int64_t slot = scaled - m_firstPts;
+    if (slot >= m_nextPts)
+        return slot;
+    // Two pictures for one frame: a lowered or irregular rate keeps the
+    // first; a steady stream's stamps rounded onto one frame keep both.
+    return m_shape.dropLate ? -1 : m_nextPts;
 }
 
 Status VideoPipe::Write(AVPacket* packet, OutputFile& out)

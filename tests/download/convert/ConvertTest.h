@@ -42,9 +42,10 @@ protected:
     }
     static ConvertOutcome Convert(const QString& input, const QString& output,
                                   std::atomic<int>* progress = nullptr,
-                                  const std::atomic<bool>* abort = nullptr)
+                                  const std::atomic<bool>* abort = nullptr,
+                                  const ConvertOptions& options = {})
     {
-        return ConvertToAvi(input.toUtf8(), output.toUtf8(), progress, abort);
+        return ConvertToAvi(input.toUtf8(), output.toUtf8(), progress, abort, options);
     }
 
     QTemporaryDir m_dir;
