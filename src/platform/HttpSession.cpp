@@ -23,12 +23,14 @@ using Clock = std::chrono::steady_clock;
 // State shared with the C callbacks of one transfer.
 struct Transfer {
     const HttpSession::Sink* sink = nullptr;
+    const HttpSession::HeadCheck* checkHead = nullptr;
     const std::atomic<bool>* aborted = nullptr;
     bool stoppedBySink = false;
+    bool headChecked = false;
     std::exception_ptr sinkError;
 
-    // The last status line's reason phrase.
-    QString reason;
+    // The last answer's status line and headers so far.
+    HttpAnswer head;
 
     // Stall detection: bytes moved (headers and body) against time, one
     // window after the other.
@@ -45,6 +47,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     const size_t bytes = size * count;
     transfer->moved += bytes;
     try {
+        // Only the final answer's body reaches here: its headers are complete.
+        if (!transfer->headChecked && transfer->checkHead && *transfer->checkHead) {
+            transfer->headChecked = true;
+            if (!(*transfer->checkHead)(transfer->head)) {
+                transfer->stoppedBySink = true;
+                return CURL_WRITEFUNC_ERROR;
+            }
+        }
         if (!(*transfer->sink)(data, bytes)) {
             transfer->stoppedBySink = true;
             return CURL_WRITEFUNC_ERROR;
@@ -65,12 +75,24 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     // "HTTP/1.1 404 Not Found": every answer (a redirect, a proxy's) starts
     // with one; the last one counts.
     const QByteArray line = QByteArray(data, static_cast<qsizetype>(bytes)).trimmed();
+    HttpAnswer& head = transfer->head;
     if (line.startsWith("HTTP/")) {
         const QList<QByteArray> parts = line.split(' ');
-        transfer->reason.clear();
+        head = {};
+        if (parts.size() > 1)
+            head.status = parts[1].toLong();
         if (parts.size() > 2)
-            transfer->reason = QString::fromLatin1(line.mid(parts[0].size() + parts[1].size() + 2)).trimmed();
+            head.reason = QString::fromLatin1(line.mid(parts[0].size() + parts[1].size() + 2)).trimmed();
+        return bytes;
     }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return bytes;
+    const QByteArray name = line.left(colon).trimmed().toLower();
+    if (name == "content-type")
+        head.contentType = line.mid(colon + 1).trimmed();
+    else if (name == "content-disposition")
+        head.contentDisposition = line.mid(colon + 1).trimmed();
     return bytes;
 }
 
@@ -118,7 +140,7 @@ HttpSession::HttpSession(const QString& userAgent)
 
 HttpSession::~HttpSession() = default;
 
-HttpAnswer HttpSession::Get(const QString& url, const Sink& sink)
+HttpAnswer HttpSession::Get(const QString& url, const Sink& sink, const HeadCheck& checkHead)
 {
     if (m_aborted.load())
         throw InternetError("transfer aborted");
@@ -138,6 +160,7 @@ HttpAnswer HttpSession::Get(const QString& url, const Sink& sink)
 
     Transfer transfer;
     transfer.sink = &sink;
+    transfer.checkHead = &checkHead;
     transfer.aborted = &m_aborted;
     transfer.stall = m_stall;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -168,9 +191,8 @@ HttpAnswer HttpSession::Get(const QString& url, const Sink& sink)
     if (transfer.sinkError)
         std::rethrow_exception(transfer.sinkError);
 
-    HttpAnswer answer;
+    HttpAnswer answer = transfer.head;
     curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
-    answer.reason = transfer.reason;
     if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.stoppedBySink))
         return answer;
     if (transfer.stalled) {

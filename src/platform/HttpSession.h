@@ -15,6 +15,10 @@ struct HttpAnswer {
     long status = 0;
     // The reason phrase of the status line; empty when the server sent none.
     QString reason;
+    // The Content-Type and Content-Disposition header values as sent;
+    // empty when absent.
+    QByteArray contentType;
+    QByteArray contentDisposition;
 
     bool IsError() const { return status >= 400; }
     // "404 Not Found", or "404" without a reason phrase.
@@ -31,6 +35,10 @@ public:
     // Receives the body in chunks; returns false to stop reading early (that
     // is not an error).
     using Sink = std::function<bool(const char* data, std::size_t size)>;
+    // Sees the final answer's status and headers once, before its first body
+    // byte (never when the body is empty); returns false to stop before any
+    // of the body is read (that is not an error).
+    using HeadCheck = std::function<bool(const HttpAnswer& head)>;
 
     // A transfer that moves fewer than minBytesPerSecond on average over any
     // windowSeconds has stalled and fails.
@@ -47,7 +55,7 @@ public:
     // Throws InternetError on any transfer failure (a stall, an address that
     // cannot go out, ...), and rethrows whatever the sink throws. Call from
     // one thread at a time.
-    HttpAnswer Get(const QString& url, const Sink& sink);
+    HttpAnswer Get(const QString& url, const Sink& sink, const HeadCheck& checkHead = {});
 
     void SetStallRule(StallRule stall) { m_stall = stall; }
     StallRule Stall() const { return m_stall; }
