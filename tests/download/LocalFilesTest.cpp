@@ -24,18 +24,6 @@ namespace {
 
 using Messages = std::vector<StatusRecorder::Message>;
 
-// Polls until done() holds; false after a minute.
-bool WaitUntil(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 class LocalFileTest : public JobTest {
 protected:
     // The inputs' folder as it stands: names and every file's state.
