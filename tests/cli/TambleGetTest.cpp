@@ -176,7 +176,6 @@ TEST_F(TambleGetTest, TakesFilesAndLinksToMediaFiles)
          QStringLiteral("Holiday clip.avi"), true},
     };
     for (const auto& c : cases) {
-        QFile::remove(output.filePath(c.avi));
         const Result result = Run({QStringLiteral("-o"), output.path(), c.argument});
         EXPECT_EQ(result.exitCode, 0) << c.argument.toStdString() << ": " << result.err.toStdString();
         const QString download = c.downloaded ? QStringLiteral("Downloading\\.\\.\\. \\d+\\.\\dM Done\n") : QString();
