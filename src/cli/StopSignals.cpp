@@ -16,8 +16,13 @@ static_assert(std::atomic<HttpSession*>::is_always_lock_free, "the target is rea
 
 extern "C" void OnStopSignal(int signal)
 {
-    if (g_signal != 0)
+    if (g_signal != 0) {
+        // Only write(2) is safe here; a short write is left as it is.
+        static constexpr char kLine[] = "tamble-get: interrupted\n";
+        const ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        static_cast<void>(written);
         ::_exit(128 + g_signal);
+    }
     g_signal = signal;
     if (HttpSession* target = g_target.load())
         target->Abort();
@@ -32,6 +37,8 @@ void InstallStopSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal must not leave the temp file behind either.
+    sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 }
 

@@ -2,10 +2,10 @@
 
 class HttpSession;
 
-// SIGINT and SIGTERM stop the running job: the first one aborts its
+// SIGINT, SIGTERM and SIGHUP stop the running job: the first one aborts its
 // transfer or conversion, so the program cleans up and exits; a second one
-// during that clean-up ends the program at once (exit 128 + the first
-// signal's number). SIGPIPE is ignored.
+// during that clean-up writes "tamble-get: interrupted" and ends the program
+// at once (exit 128 + the first signal's number). SIGPIPE is ignored.
 void InstallStopSignals();
 
 // The session whose transfers and conversion the first signal aborts; null

@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
         return exitStatus;
     }
     if (signal != 0) {
-        PrintError(signal == SIGTERM ? QStringLiteral("terminated") : QStringLiteral("interrupted"));
+        PrintError(signal == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("terminated"));
         return exitStatus;
     }
     if (status.Searched()) {

@@ -3,6 +3,7 @@
 #include "download/ConverterLoader.h"
 #include "download/LocalInput.h"
 #include "download/OutputPath.h"
+#include "download/StreamTransfer.h"
 #include "platform/Errors.h"
 #include "sites/SiteHosts.h"
 
@@ -154,11 +155,8 @@ void CDownloader::Run()
 void CDownloader::DownloadStream()
 {
     BeginStream();
-    const HttpAnswer answer = Get(m_videoUrl, [this](const char* data, std::size_t size) {
-        WriteStream(data, size);
-        return true;
-    });
-    EndStream(answer);
+    StreamTransfer transfer(*this, *m_tempFile, kStreamChunk, [this](quint64 onDisk) { m_downloaded = onDisk; });
+    EndStream(transfer.Run(m_videoUrl, QStringLiteral("the video stream")));
 }
 
 void CDownloader::BeginStream()

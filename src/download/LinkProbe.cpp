@@ -81,7 +81,7 @@ void CDownloader::ProbeLink()
 
     HttpAnswer answer;
     try {
-        answer = Get(m_url, sink, checkHead);
+        answer = Get(HttpSession::Request{m_url, {}, checkHead}, sink);
     } catch (const InternetError& e) {
         // Nothing was asked of the network before: an address that cannot
         // be reached still goes to the search, with a word on why.

@@ -1,4 +1,5 @@
 #include "download/Downloader.h"
+#include "platform/RetryingGet.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,14 +10,25 @@ void CDownloader::FetchPage()
     // The last byte of the buffer is kept for the terminator.
     constexpr std::size_t kRoom = kBufferSize - 1;
     std::size_t held = 0;
+    std::size_t mostHeld = 0;
     char* buffer = m_buffer.get();
-    m_pageAnswer = Get(m_pageUrl, [&](const char* data, std::size_t size) {
-        const std::size_t take = std::min(size, kRoom - held);
-        std::memcpy(buffer + held, data, take);
-        held += take;
-        m_downloaded = held;
-        return held < kRoom;
-    });
+    // Each attempt reads the page from its start.
+    const auto attempt = [&] {
+        held = 0;
+        return Get(m_pageUrl, [&](const char* data, std::size_t size) {
+            const std::size_t take = std::min(size, kRoom - held);
+            std::memcpy(buffer + held, data, take);
+            held += take;
+            m_downloaded = held;
+            return held < kRoom;
+        });
+    };
+    const auto progressed = [&] {
+        const bool more = held > mostHeld;
+        mostHeld = std::max(mostHeld, held);
+        return more;
+    };
+    m_pageAnswer = GetWithRetries(Retries(), AbortFlag(), QStringLiteral("the page"), attempt, progressed);
     buffer[held] = '\0';
     m_page = QString::fromLocal8Bit(buffer, static_cast<qsizetype>(std::strlen(buffer)));
 }

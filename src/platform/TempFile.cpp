@@ -57,6 +57,14 @@ void TempFile::Write(const char* data, std::size_t size)
     }
 }
 
+void TempFile::Truncate()
+{
+    if (m_fd < 0)
+        throw FileError("truncate a closed file '" + m_path.toStdString() + "'");
+    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
+        throw FileError(ErrnoText("cannot empty", m_path));
+}
+
 void TempFile::Close()
 {
     if (m_fd < 0)

@@ -19,6 +19,8 @@ public:
     const QString& Path() const { return m_path; }
     // Writes all bytes or throws FileError.
     void Write(const char* data, std::size_t size);
+    // Empties the file; the next write goes to its start. Throws FileError.
+    void Truncate();
     // Throws FileError when the data cannot be flushed.
     void Close();
 

@@ -70,12 +70,14 @@ TEST_P(StopSignalsDeathTest, FirstAbortsTheJobASecondEndsAtOnce)
             std::raise(signal);
             std::_Exit(4);
         },
-        ::testing::ExitedWithCode(128 + signal), "");
+        ::testing::ExitedWithCode(128 + signal), "^tamble-get: interrupted\n$");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalsDeathTest, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalsDeathTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) {
-                             return std::string(info.param == SIGINT ? "CtrlC" : "Terminate");
+                             return std::string(info.param == SIGINT    ? "CtrlC"
+                                                : info.param == SIGTERM ? "Terminate"
+                                                                        : "HangUp");
                          });
 
 TEST(InputArgumentTest, RelativePathsBecomeAbsoluteOnlyWhenTheyArePaths)

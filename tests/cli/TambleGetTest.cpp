@@ -214,6 +214,9 @@ TEST_F(TambleGetTest, UnreachableProxyIsAnError)
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
               QStringLiteral("Started...\nGetting info... Error!\n"));
+    // Refused five times, with pauses of 1 + 2 + 4 + 8 s between.
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(QLatin1String("(gave up after 5 attempts)"))) << err.toStdString();
 }
 
 TEST_F(TambleGetTest, OutputFolderInEveryForm)
@@ -346,7 +349,8 @@ TEST_P(TambleGetSignalTest, StopsTheTransferAndCleansUp)
 
 INSTANTIATE_TEST_SUITE_P(Signals, TambleGetSignalTest,
                          ::testing::Values(SignalCase{"CtrlC", SIGINT, 130, "interrupted"},
-                                           SignalCase{"Terminate", SIGTERM, 143, "terminated"}),
+                                           SignalCase{"Terminate", SIGTERM, 143, "terminated"},
+                                           SignalCase{"HangUp", SIGHUP, 129, "terminated"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- FFmpeg's own log ---------------------------------------------------------

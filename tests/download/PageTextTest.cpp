@@ -1,5 +1,6 @@
 #include "download/Downloader.h"
 #include "platform/Errors.h"
+#include "support/QuickRetries.h"
 #include "support/SiteServer.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FetchPageTest : public ::testing::Test {
 protected:
+    FetchPageTest() { job.SetRetryPolicy(QuickRetries()); }
+
     QString Fetch(const std::string& body)
     {
         server.Serve("http://pages.example/p", body);
@@ -171,6 +174,37 @@ TEST_F(FetchPageTest, ErrorPagesAreTakenLikeAnyPage)
     job.m_pageUrl = QStringLiteral("http://pages.example/missing");
     job.FetchPage();
     EXPECT_EQ(job.m_page, QStringLiteral("no such page here"));
+}
+
+TEST_F(FetchPageTest, ServerTroubleIsTriedAgainFromTheStart)
+{
+    // Answers with 503 the first `failures` times, then with the page.
+    const auto serve = [this](int failures) {
+        auto count = std::make_shared<std::atomic<int>>(0);
+        server.ServeHandler("http://pages.example/busy", [count, failures](const auto&, httplib::Response& response) {
+            if (++*count <= failures) {
+                response.status = 503;
+                response.set_content("busy", "text/plain");
+            } else {
+                response.set_content("<title>the page</title>", "text/html");
+            }
+        });
+    };
+    job.m_pageUrl = QStringLiteral("http://pages.example/busy");
+
+    serve(1);
+    job.FetchPage();
+    EXPECT_EQ(job.m_page, QStringLiteral("<title>the page</title>"));
+    EXPECT_EQ(server.Requests().size(), 2u);
+
+    serve(100);
+    try {
+        job.FetchPage();
+        ADD_FAILURE() << "no error";
+    } catch (const InternetError& e) {
+        EXPECT_STREQ(e.what(), "the server answered 503 Service Unavailable for the page (gave up after 5 attempts)");
+    }
+    EXPECT_EQ(server.Requests().size(), 2u + 5u);
 }
 
 TEST_F(FetchPageTest, UnreachableHostRaisesTheInternetError)

@@ -174,9 +174,9 @@ TEST_F(HttpSessionTest, RedirectToAFileIsRefused)
     }
 }
 
-// The head check sees the last answer's status and headers, not a redirect's,
-// and may stop the transfer before any of the body is read.
-TEST_F(HttpSessionTest, HeadCheckSeesTheFinalAnswer)
+// The answer's check sees the last answer's type and file name, not a
+// redirect's, and may stop the transfer before any of the body is read.
+TEST_F(HttpSessionTest, AnswerCheckSeesTheFinalAnswersTypeAndName)
 {
     server.ServeHandler("http://www.example.com/old", [](const auto&, httplib::Response& response) {
         response.set_header("Content-Disposition", "attachment; filename=redirect.html");
@@ -190,16 +190,15 @@ TEST_F(HttpSessionTest, HeadCheckSeesTheFinalAnswer)
     for (const bool read : {true, false}) {
         std::vector<HttpAnswer> heads;
         std::size_t bytes = 0;
-        const HttpAnswer answer = session.Get(
-            QStringLiteral("http://www.example.com/old"),
-            [&](const char*, std::size_t size) {
-                bytes += size;
-                return true;
-            },
-            [&](const HttpAnswer& head) {
-                heads.push_back(head);
-                return read;
-            });
+        const auto onAnswer = [&](const HttpAnswer& head) {
+            heads.push_back(head);
+            return read;
+        };
+        const HttpAnswer answer = session.Get(HttpSession::Request{QStringLiteral("http://www.example.com/old"), {}, onAnswer},
+                                              [&](const char*, std::size_t size) {
+                                                  bytes += size;
+                                                  return true;
+                                              });
         ASSERT_EQ(heads.size(), 1u);
         for (const HttpAnswer& seen : {heads.front(), answer}) {
             EXPECT_EQ(seen.status, 200);
@@ -327,14 +326,22 @@ TEST_P(HttpStallTest, FailsWithinTheWindowPlusSlack)
             session.Abort();
     });
     std::string error;
+    TransferFault fault = TransferFault::Other;
+    const auto started = std::chrono::steady_clock::now();
     try {
         Fetch(QStringLiteral("http://www.example.com/stall"));
     } catch (const InternetError& e) {
         error = e.what();
+        fault = e.Fault();
     }
+    const auto took = std::chrono::steady_clock::now() - started;
     finished = true;
     bound.join();
     EXPECT_NE(error.find("stalled"), std::string::npos) << "error: " << error;
+    EXPECT_EQ(fault, TransferFault::Stalled);
+    // Every sender here is under the floor (or silent) from its start, a
+    // burst's few milliseconds aside: one window, and a second of slack.
+    EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 
 #include "download/Downloader.h"
 #include "support/JobSite.h"
+#include "support/QuickRetries.h"
 #include "support/SiteServer.h"
 #include "support/StatusRecorder.h"
 #include "support/TempDirEnvironment.h"
@@ -41,6 +42,7 @@ protected:
     {
         EnsureCoreApplication();
         job.m_hwnd = &recorder;
+        job.SetRetryPolicy(QuickRetries());
         job.SetOpenUrl([this](const QString& url) {
             QMutexLocker lock(&openedMutex);
             opened << url;

@@ -1,0 +1,127 @@
+#include "download/StreamTransfer.h"
+
+#include "platform/Errors.h"
+#include "platform/RetryingGet.h"
+
+#include <algorithm>
+#include <utility>
+
+StreamTransfer::StreamTransfer(HttpSession& session, TempFile& file, std::size_t chunkBytes, OnDisk onDisk)
+    : m_session(session), m_file(file), m_chunk(std::max<std::size_t>(chunkBytes, 1)),
+      m_onDiskChanged(std::move(onDisk))
+{
+}
+
+HttpAnswer StreamTransfer::Run(const QString& url, const QString& subject)
+{
+    return GetWithRetries(
+        m_session.Retries(), m_session.AbortFlag(), subject,
+        [&] {
+            HttpAnswer answer = Attempt(url);
+            if (m_misfit && !m_startedAgain) {
+                // Once: from nothing, without Range.
+                m_startedAgain = true;
+                StartAgain();
+                answer = Attempt(url);
+            }
+            if (m_misfit) {
+                throw InternetError(
+                    QStringLiteral("the server's answers for %1 do not fit together (%2 to a request "
+                                   "for the rest)")
+                        .arg(subject, answer.Text())
+                        .toStdString());
+            }
+            return answer;
+        },
+        [this] { return Progressed(); });
+}
+
+HttpAnswer StreamTransfer::Attempt(const QString& url)
+{
+    HttpSession::Request request{url, {}, [this](const HttpAnswer& answer) { return Accept(answer); }};
+    m_asked = m_onDisk > 0 && !m_validator.isEmpty() ? m_onDisk : 0;
+    if (m_asked > 0) {
+        request.headers = {"Range: bytes=" + QByteArray::number(m_asked) + '-',
+                           "If-Range: " + m_validator};
+    }
+    m_answered = false;
+    m_misfit = false;
+    const HttpAnswer answer = m_session.Get(request, [this](const char* data, std::size_t size) {
+        Write(data, size);
+        return true;
+    });
+    // An answer without a body was not shown to Accept.
+    if (!m_answered)
+        Accept(answer);
+    return answer;
+}
+
+bool StreamTransfer::Accept(const HttpAnswer& answer)
+{
+    m_answered = true;
+    if (answer.status == 416 || (answer.status == 206 && !FitsTheFileOnDisk(answer))) {
+        m_misfit = true;
+        return false;
+    }
+    // Error pages and redirects that were not followed never reach the file.
+    if (answer.status < 200 || answer.status >= 300)
+        return false;
+    if (answer.status == 206) {
+        if (m_total < 0)
+            m_total = answer.range->total;
+        return true;
+    }
+
+    // The whole file, from its first byte: a server without ranges, or a
+    // file that changed since the first answer (If-Range did not match).
+    if (m_onDisk > 0)
+        StartAgain();
+    // A weak ETag may not be used in If-Range.
+    m_etag = answer.etag;
+    m_validator = !answer.etag.isEmpty() && !answer.etag.startsWith("W/") ? answer.etag : answer.lastModified;
+    m_total = answer.contentLength;
+    return true;
+}
+
+bool StreamTransfer::FitsTheFileOnDisk(const HttpAnswer& answer) const
+{
+    if (m_asked == 0 || !answer.range || answer.range->first != static_cast<qint64>(m_asked))
+        return false;
+    if (m_total >= 0 && answer.range->total >= 0 && answer.range->total != m_total)
+        return false;
+    return m_etag.isEmpty() || answer.etag.isEmpty() || answer.etag == m_etag;
+}
+
+void StreamTransfer::Write(const char* data, std::size_t size)
+{
+    // A piece at a time, so the figure moves as the file grows.
+    while (size > 0) {
+        const std::size_t piece = std::min(size, m_chunk);
+        m_file.Write(data, piece);
+        m_onDisk += piece;
+        if (m_onDiskChanged)
+            m_onDiskChanged(m_onDisk);
+        data += piece;
+        size -= piece;
+    }
+}
+
+void StreamTransfer::StartAgain()
+{
+    // Told first, so whoever reads the file as it grows drops what it read
+    // before any byte of it changes.
+    m_onDisk = 0;
+    if (m_onDiskChanged)
+        m_onDiskChanged(0);
+    m_file.Truncate();
+    m_validator.clear();
+    m_etag.clear();
+    m_total = -1;
+}
+
+bool StreamTransfer::Progressed()
+{
+    const bool progressed = m_onDisk > m_mostOnDisk;
+    m_mostOnDisk = std::max(m_mostOnDisk, m_onDisk);
+    return progressed;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/HttpSession.h"
+#include "platform/TempFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+
+// Downloads a stream into a file, trying again after network faults as the
+// session's retry policy says. After a cut it asks for the rest only
+// (Range, with If-Range naming the first answer's ETag or Last-Modified) and
+// appends it; when the server sends the whole file instead, or answers in a
+// way that does not fit, the file starts again from nothing: bytes of two
+// different files are never joined.
+class StreamTransfer {
+public:
+    // Told the number of bytes in the file after every write, and 0 just
+    // before the file is emptied to start again.
+    using OnDisk = std::function<void(quint64 bytes)>;
+
+    // Writes reach the file in pieces of at most chunkBytes.
+    StreamTransfer(HttpSession& session, TempFile& file, std::size_t chunkBytes, OnDisk onDisk);
+
+    // The final answer: a 2xx whose whole body is in the file, or a 3xx/4xx
+    // whose body was not written. Throws InternetError when the attempts run
+    // out (the reason names the fault and their number) or on abort, and
+    // FileError when the file cannot be written. subject names the stream in
+    // reasons ("the video stream").
+    HttpAnswer Run(const QString& url, const QString& subject);
+
+private:
+    HttpAnswer Attempt(const QString& url);
+    // Decides, from an answer's status and headers, whether its body goes
+    // into the file, and where.
+    bool Accept(const HttpAnswer& answer);
+    bool FitsTheFileOnDisk(const HttpAnswer& answer) const;
+    void Write(const char* data, std::size_t size);
+    void StartAgain();
+    bool Progressed();
+
+    HttpSession& m_session;
+    TempFile& m_file;
+    std::size_t m_chunk;
+    OnDisk m_onDiskChanged;
+
+    quint64 m_onDisk = 0;
+    // The most the file ever held: only bytes beyond it are progress.
+    quint64 m_mostOnDisk = 0;
+    // What identifies the file on disk for If-Range; empty when the server
+    // gave nothing usable, and the rest cannot be asked for.
+    QByteArray m_validator;
+    QByteArray m_etag;
+    // The whole file's length; -1 when unknown.
+    qint64 m_total = -1;
+
+    // The current attempt: the first byte asked for (0: the whole file),
+    // whether its answer was seen, and whether it did not fit.
+    quint64 m_asked = 0;
+    bool m_answered = false;
+    bool m_misfit = false;
+    bool m_startedAgain = false;
+};

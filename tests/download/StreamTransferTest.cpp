@@ -1,0 +1,200 @@
+// Answers to a request for the rest that a well-behaved server never gives:
+// each ends with the whole file, started again from nothing, or a reason.
+
+#include "download/StreamTransfer.h"
+#include "platform/Errors.h"
+#include "support/FaultProxy.h"
+#include "support/QuickRetries.h"
+#include "support/SiteServer.h"
+#include "support/TempDirEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kStream[] = "http://streams.example/clip.flv";
+constexpr std::size_t kSize = 100000;
+constexpr std::size_t kHalf = kSize / 2;
+
+std::string Content()
+{
+    std::string content;
+    for (std::size_t i = 0; i < kSize; ++i)
+        content += static_cast<char>('a' + (i * 7 + i / 13) % 26);
+    return content;
+}
+
+std::string Head(const std::string& statusLine, const std::string& headers, std::size_t length)
+{
+    return "HTTP/1.1 " + statusLine + "\r\n" + headers + "Content-Length: " + std::to_string(length) +
+           "\r\nConnection: close\r\n\r\n";
+}
+
+// The whole file promised, half of it sent, then the connection closes.
+std::string CutWhole(const std::string& headers)
+{
+    return Head("200 OK", headers, kSize) + Content().substr(0, kHalf);
+}
+
+std::string Whole()
+{
+    return Head("200 OK", "ETag: \"v9\"\r\n", kSize) + Content();
+}
+
+// A 206 with the rest from `from`, whatever was asked.
+std::string PartFrom(std::size_t from, const std::string& etag = "\"v1\"")
+{
+    const std::string headers = (etag.empty() ? "" : "ETag: " + etag + "\r\n") + "Content-Range: bytes " +
+                                std::to_string(from) + "-" + std::to_string(kSize - 1) + "/" +
+                                std::to_string(kSize) + "\r\n";
+    return Head("206 Partial Content", headers, kSize - from) + Content().substr(from);
+}
+
+std::string NotSatisfiable()
+{
+    return Head("416 Range Not Satisfiable", "Content-Range: bytes */" + std::to_string(kSize) + "\r\n", 16) +
+           "<html>416</html>";
+}
+
+// A request header's value as sent; empty when absent.
+std::string HeaderOf(const std::string& request, const std::string& name)
+{
+    const QByteArray text = QByteArray::fromStdString(request);
+    const qsizetype at = text.toLower().indexOf("\r\n" + QByteArray::fromStdString(name).toLower() + ":");
+    if (at < 0)
+        return {};
+    const qsizetype start = at + 2 + static_cast<qsizetype>(name.size()) + 1;
+    return text.mid(start, text.indexOf("\r\n", start) - start).trimmed().toStdString();
+}
+
+struct Asked {
+    std::string range;
+    std::string ifRange;
+};
+
+struct MisfitCase {
+    const char* name;
+    std::vector<std::string> answers;
+    std::vector<Asked> asked;
+    // Whether the file (and its figure) ever went back to nothing.
+    bool startedAgain;
+    // Empty: the whole file arrives. Else part of the reason.
+    const char* reason = "";
+};
+
+void PrintTo(const MisfitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StreamTransferTest : public ::testing::TestWithParam<MisfitCase> {
+protected:
+    StreamTransferTest() { session.SetRetryPolicy(QuickRetries()); }
+
+    QTemporaryDir temp;
+    TempDirEnvironment tmpdir{temp.path()};
+    // Every request is answered by the relay itself.
+    FaultProxy relay{1};
+    ProxyEnvironment proxy{relay.Url()};
+    HttpSession session{QStringLiteral("TestAgent/1.0")};
+};
+
+TEST_P(StreamTransferTest, NeverJoinsBytesThatDoNotFit)
+{
+    const MisfitCase& c = GetParam();
+    relay.Answer("clip.flv", c.answers);
+
+    TempFile file(QStringLiteral("tj"));
+    std::vector<quint64> figures;
+    StreamTransfer transfer(session, file, 28672, [&](quint64 onDisk) { figures.push_back(onDisk); });
+    std::string error;
+    try {
+        transfer.Run(QString::fromLatin1(kStream), QStringLiteral("the video stream"));
+    } catch (const InternetError& e) {
+        error = e.what();
+    }
+    file.Close();
+
+    const std::vector<FaultProxy::Seen> seen = relay.Planned();
+    ASSERT_EQ(seen.size(), c.asked.size()) << error;
+    for (std::size_t i = 0; i < c.asked.size(); ++i) {
+        EXPECT_EQ(HeaderOf(seen[i].request, "Range"), c.asked[i].range) << "request " << i;
+        EXPECT_EQ(HeaderOf(seen[i].request, "If-Range"), c.asked[i].ifRange) << "request " << i;
+    }
+    EXPECT_EQ(std::find(figures.begin(), figures.end(), 0u) != figures.end(), c.startedAgain);
+    if (*c.reason != '\0') {
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        return;
+    }
+    EXPECT_EQ(error, "");
+    QFile written(file.Path());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().toStdString() == Content());
+    ASSERT_FALSE(figures.empty());
+    EXPECT_EQ(figures.back(), kSize);
+}
+
+const std::string kRest = "bytes=" + std::to_string(kHalf) + "-";
+constexpr char kDate[] = "Sat, 12 Dec 2026 10:00:00 GMT";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StreamTransferTest,
+    ::testing::Values(
+        MisfitCase{"RestFromTheWrongPlace",
+                   {CutWhole("ETag: \"v1\"\r\n"), PartFrom(1000), Whole()},
+                   {{"", ""}, {kRest, "\"v1\""}, {"", ""}},
+                   true},
+        MisfitCase{"RestOfAnotherFile",
+                   {CutWhole("ETag: \"v1\"\r\n"), PartFrom(kHalf, "\"v2\""), Whole()},
+                   {{"", ""}, {kRest, "\"v1\""}, {"", ""}},
+                   true},
+        MisfitCase{"RangeNotSatisfiable",
+                   {CutWhole("ETag: \"v1\"\r\n"), NotSatisfiable(), Whole()},
+                   {{"", ""}, {kRest, "\"v1\""}, {"", ""}},
+                   true},
+        // Started again once; a second misfit is the end.
+        MisfitCase{"MisfitTwice",
+                   {CutWhole("ETag: \"v1\"\r\n"), NotSatisfiable(), PartFrom(0)},
+                   {{"", ""}, {kRest, "\"v1\""}, {"", ""}},
+                   true, "do not fit together"},
+        // A weak ETag may not go into If-Range: nothing to ask the rest with.
+        MisfitCase{"OnlyAWeakETag",
+                   {CutWhole("ETag: W/\"v1\"\r\n"), Whole()},
+                   {{"", ""}, {"", ""}},
+                   true},
+        MisfitCase{"LastModifiedServesAsWell",
+                   {CutWhole(std::string("Last-Modified: ") + kDate + "\r\n"), PartFrom(kHalf, "")},
+                   {{"", ""}, {kRest, kDate}},
+                   false},
+        // Each cut brings more: no count runs out however many there are.
+        MisfitCase{"ManyCutsEachBringingMore",
+                   [] {
+                       std::vector<std::string> answers{Head("200 OK", "ETag: \"v1\"\r\n", kSize) +
+                                                        Content().substr(0, 10000)};
+                       for (std::size_t from = 10000; from < kSize; from += 10000) {
+                           std::string part = PartFrom(from);
+                           if (from + 10000 < kSize)
+                               part.resize(part.size() - (kSize - from - 10000));
+                           answers.push_back(part);
+                       }
+                       return answers;
+                   }(),
+                   [] {
+                       std::vector<Asked> asked{{"", ""}};
+                       for (std::size_t from = 10000; from < kSize; from += 10000)
+                           asked.push_back({"bytes=" + std::to_string(from) + "-", "\"v1\""});
+                       return asked;
+                   }(),
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
