@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,6 @@ struct CharacterCase {
     QString character;
     bool kept;
 };
-
-void PrintTo(const CharacterCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 std::vector<CharacterCase> KeptCharacters()
 {
@@ -81,35 +75,30 @@ std::vector<CharacterCase> DroppedCharacters()
     };
 }
 
-class FileNameCharacterTest : public ::testing::TestWithParam<CharacterCase> {
+class FileNameCharacterTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_job = new CDownloader; }
-    static void TearDownTestSuite()
+    QString Name(const QString& title)
     {
-        delete s_job;
-        s_job = nullptr;
+        job.m_fileName = title;
+        job.MakeFileName();
+        return job.m_fileName;
     }
-    static QString Name(const QString& title)
-    {
-        s_job->m_fileName = title;
-        s_job->MakeFileName();
-        return s_job->m_fileName;
-    }
-    static inline CDownloader* s_job = nullptr;
+    CDownloader job;
 };
 
-TEST_P(FileNameCharacterTest, IsKeptOrDropped)
+// One table, one case a row: a ctest entry each would cost a process a row.
+TEST_F(FileNameCharacterTest, EachIsKeptOrDropped)
 {
-    const CharacterCase& c = GetParam();
-    EXPECT_EQ(Name("a" + c.character + "b"), (c.kept ? "a" + c.character + "b" : QStringLiteral("ab")) + ".avi");
-    // Alone it is the whole name, or nothing is left of it.
-    EXPECT_EQ(Name(c.character), (c.kept ? c.character : QStringLiteral("downloaded")) + ".avi");
+    std::vector<CharacterCase> cases = KeptCharacters();
+    for (CharacterCase& dropped : DroppedCharacters())
+        cases.push_back(std::move(dropped));
+    for (const CharacterCase& c : cases) {
+        EXPECT_EQ(Name("a" + c.character + "b"), (c.kept ? "a" + c.character + "b" : QStringLiteral("ab")) + ".avi")
+            << c.name;
+        // Alone it is the whole name, or nothing is left of it.
+        EXPECT_EQ(Name(c.character), (c.kept ? c.character : QStringLiteral("downloaded")) + ".avi") << c.name;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Kept, FileNameCharacterTest, ::testing::ValuesIn(KeptCharacters()),
-                         [](const auto& info) { return info.param.name; });
-INSTANTIATE_TEST_SUITE_P(Dropped, FileNameCharacterTest, ::testing::ValuesIn(DroppedCharacters()),
-                         [](const auto& info) { return info.param.name; });
 
 // Every other character of the basic plane goes, so nothing joins the set
 // unnoticed.

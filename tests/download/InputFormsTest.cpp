@@ -5,16 +5,16 @@
 #include "download/Downloader.h"
 #include "support/JobTest.h"
 #include "support/MediaFiles.h"
+#include "support/FlvFiles.h"
 #include "support/MediaProbe.h"
 #include "support/SitePages.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <functional>
-#include <memory>
-#include <ostream>
 #include <string>
 
 namespace {
@@ -27,7 +27,7 @@ const Messages kLocalConverted{{1, 0}, {3, 0}, {5, 0}, {0, 0}};
 const Messages kSearched{{1, 0}, {4, 0}, {5, 0}, {0, 0}};
 const Messages kRefusedFile{{1, 0}, {5, JOB_ERROR_OTHER}, {0, 0}};
 
-// Small inputs made once for the whole suite.
+// The small inputs of one test.
 struct Inputs {
     QTemporaryDir dir;
     QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
@@ -48,11 +48,6 @@ struct FormCase {
     std::size_t requests = 0;
 };
 
-void PrintTo(const FormCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 httplib::Headers Disposition(const std::string& value)
 {
     return {{"Content-Disposition", value}};
@@ -60,50 +55,10 @@ httplib::Headers Disposition(const std::string& value)
 
 void ServeNothing(SiteServer&, const Inputs&) {}
 
-class InputFormTest : public JobTest, public ::testing::WithParamInterface<FormCase> {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_inputs = std::make_unique<Inputs>();
-        for (const char* name : {"clip.mp4", "clip.mkv", "clip.avi", "My clip #1.mp4"})
-            MakeClip(s_inputs->Path(name));
-        WriteFixture(s_inputs->Path("notes.txt"), "Shopping: milk, bread.\nCall Anna at five.\n");
-        QDir(s_inputs->dir.path()).mkdir(QStringLiteral("a folder.mp4"));
-    }
-    static void TearDownTestSuite() { s_inputs.reset(); }
-
-    static inline std::unique_ptr<Inputs> s_inputs;
-};
-
-TEST_P(InputFormTest, EndsAsTheFormCalls)
+std::vector<FormCase> FormCases()
 {
-    const FormCase& c = GetParam();
-    c.serve(server, *s_inputs);
-    QString typed = c.typed;
-    typed.replace(QLatin1String("{in}"), s_inputs->dir.path());
+    return {
 
-    EXPECT_EQ(RunJob(typed), c.messages) << job.m_outcomeText.toStdString();
-    EXPECT_EQ(OutputFiles(), c.avi.isEmpty() ? QStringList() : QStringList{c.avi});
-    if (c.reason.isEmpty())
-        EXPECT_TRUE(job.m_outcomeText.isEmpty()) << job.m_outcomeText.toStdString();
-    else
-        EXPECT_TRUE(job.m_outcomeText.contains(c.reason)) << job.m_outcomeText.toStdString();
-    EXPECT_EQ(opened.size(), c.searched ? 1 : 0);
-    EXPECT_EQ(server.Requests().size(), c.requests);
-    // Nothing of a failed input stays behind; a converted one is gone.
-    EXPECT_TRUE(TempFiles().isEmpty());
-    if (!c.avi.isEmpty()) {
-        const ProbeInfo avi = ProbeFile(output.filePath(c.avi));
-        EXPECT_EQ(avi.format, "avi") << avi.error.toStdString();
-        ASSERT_NE(avi.Find("video"), nullptr);
-        EXPECT_EQ(FourCc(avi.Find("video")->codecTag), "XVID");
-        EXPECT_EQ(avi.Find("video")->frames, 10);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Forms, InputFormTest,
-    ::testing::Values(
         // --- links to media files ---------------------------------------------
         FormCase{"DirectLinkWithQuery", "http://media.example.org/v/Holiday%20clip.mp4?token=abc",
                  [](SiteServer& server, const Inputs& in) {
@@ -201,7 +156,63 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"FileAddressOfAnotherComputer", "file://nas.example/share/clip.mp4", ServeNothing,
                  kRefusedFile, {}, "names no file on this computer"},
         FormCase{"TextFile", "{in}/notes.txt", ServeNothing,
-                 Messages{{1, 0}, {3, 0}, {5, JOB_ERROR_CONVERT}, {0, 0}}, {}, "not a video file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 Messages{{1, 0}, {3, 0}, {5, JOB_ERROR_CONVERT}, {0, 0}}, {}, "not a video file"}
+    };
+}
+
+class InputFormTest : public JobTest {
+protected:
+    InputFormTest()
+    {
+        const QString clip = MakeClip(inputs.Path("clip.mp4"));
+        // The same pictures in other containers.
+        for (const char* name : {"clip.mkv", "clip.avi"})
+            RunFfmpeg({"-i", clip, "-c", "copy", inputs.Path(name)});
+        QFile::copy(clip, inputs.Path("My clip #1.mp4"));
+        WriteFixture(inputs.Path("notes.txt"), "Shopping: milk, bread.\nCall Anna at five.\n");
+        QDir(inputs.dir.path()).mkdir(QStringLiteral("a folder.mp4"));
+    }
+
+    void Check(const FormCase& c)
+    {
+        c.serve(server, inputs);
+        QString typed = c.typed;
+        typed.replace(QLatin1String("{in}"), inputs.dir.path());
+        const std::size_t requestsBefore = server.Requests().size();
+        opened.clear();
+
+        EXPECT_EQ(RunJob(typed), c.messages) << job.m_outcomeText.toStdString();
+        EXPECT_EQ(OutputFiles(), c.avi.isEmpty() ? QStringList() : QStringList{c.avi});
+        if (c.reason.isEmpty())
+            EXPECT_TRUE(job.m_outcomeText.isEmpty()) << job.m_outcomeText.toStdString();
+        else
+            EXPECT_TRUE(job.m_outcomeText.contains(c.reason)) << job.m_outcomeText.toStdString();
+        EXPECT_EQ(opened.size(), c.searched ? 1 : 0);
+        EXPECT_EQ(server.Requests().size() - requestsBefore, c.requests);
+        // Nothing of a failed input stays behind; a converted one is gone.
+        EXPECT_TRUE(TempFiles().isEmpty());
+        if (!c.avi.isEmpty()) {
+            const ProbeInfo avi = ProbeFile(output.filePath(c.avi));
+            EXPECT_EQ(avi.format, "avi") << avi.error.toStdString();
+            ASSERT_NE(avi.Find("video"), nullptr);
+            EXPECT_EQ(FourCc(avi.Find("video")->codecTag), "XVID");
+            EXPECT_EQ(avi.Find("video")->frames, 10);
+        }
+        for (const QString& name : OutputFiles())
+            QFile::remove(output.filePath(name));
+    }
+
+    Inputs inputs;
+};
+
+// One table, one case a row: a ctest entry each would make the inputs again
+// in a process a row.
+TEST_F(InputFormTest, EachEndsAsItsFormCalls)
+{
+    for (const FormCase& c : FormCases()) {
+        SCOPED_TRACE(c.name);
+        Check(c);
+    }
+}
 
 }  // namespace
