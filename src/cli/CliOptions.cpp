@@ -84,7 +84,9 @@ QString UsageText()
     return QStringLiteral(
         "Usage: tamble-get [-o DIR] [-v] URL\n"
         "Saves the video of a web page as an AVI file named after its title.\n"
-        "Sites: YouTube, Google Video, MetaCafe, YouPorn, PornoTube.\n"
+        "Sites: YouTube, Google Video, MetaCafe, YouPorn, PornoTube. URL may also be\n"
+        "a link to a video file (http or https), or a video file on this computer\n"
+        "(a path, or a file: address), converted where it is.\n"
         "\n"
         "  -o, --output DIR  folder for the AVI file, created if missing (default:\n"
         "                    the folder the Tamble window uses, else the\n"

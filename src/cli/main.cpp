@@ -4,6 +4,7 @@
 #include "cli/ConsoleStatus.h"
 #include "cli/DefaultFolder.h"
 #include "cli/ExitStatus.h"
+#include "cli/InputArgument.h"
 #include "cli/StopSignals.h"
 #include "download/ConverterLoader.h"
 #include "download/Downloader.h"
@@ -92,7 +93,8 @@ int main(int argc, char* argv[])
 
     std::fputs("Started...\n", stdout);
     std::fflush(stdout);
-    job.Start(options.url, folder);
+    // The job takes files by absolute path only: it has no current folder.
+    job.Start(InputFromArgument(options.url, QDir::currentPath()), folder);
     // Start clears the abort flag: a signal that came before it still counts.
     if (StopSignal() != 0)
         job.Abort();

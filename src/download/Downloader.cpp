@@ -1,6 +1,7 @@
 #include "download/Downloader.h"
 
 #include "download/ConverterLoader.h"
+#include "download/LocalInput.h"
 #include "download/OutputPath.h"
 #include "download/StreamTransfer.h"
 #include "platform/Errors.h"
@@ -121,6 +122,9 @@ void CDownloader::Run()
     m_error = JOB_ERROR_NONE;
     m_found = false;
     m_pageAnswer = {};
+    m_localPath.clear();
+    m_origin = InputOrigin::SiteStream;
+    m_inputReady = false;
 
     // Abort() stops transfers and the conversion from inside; between the
     // steps the job looks itself, so no step starts after an abort.
@@ -131,13 +135,15 @@ void CDownloader::Run()
     try {
         for (const auto extractor :
              {&CDownloader::ParseYouTube, &CDownloader::ParseGoogleVideo, &CDownloader::ParseMetaCafe,
-              &CDownloader::ParseYouPorn, &CDownloader::ParsePornoTube}) {
+              &CDownloader::ParseYouPorn, &CDownloader::ParsePornoTube, &CDownloader::ParseDirectLink,
+              &CDownloader::ParseLocalFile, &CDownloader::ProbeLink}) {
             stopIfAborted();
             (this->*extractor)();
         }
         stopIfAborted();
         if (m_found) {
-            DownloadStream();
+            if (!m_inputReady)
+                DownloadStream();
             stopIfAborted();
             if (m_error == JOB_ERROR_NONE)
                 ConvertStream();
@@ -171,6 +177,13 @@ void CDownloader::Run()
 
 void CDownloader::DownloadStream()
 {
+    BeginStream();
+    StreamTransfer transfer(*this, *m_tempFile, kStreamChunk, [this](quint64 onDisk) { m_downloaded = onDisk; });
+    EndStream(transfer.Run(m_videoUrl, QStringLiteral("the video stream")));
+}
+
+void CDownloader::BeginStream()
+{
     // A folder that cannot take the AVI fails now, not after the download.
     CheckOutputFolder(m_folder);
     m_downloaded = 0;
@@ -178,8 +191,22 @@ void CDownloader::DownloadStream()
     // The converter loads on another core while the stream arrives.
     PreloadConverter();
     CreateTempFile();
-    StreamTransfer transfer(*this, *m_tempFile, kStreamChunk, [this](quint64 onDisk) { m_downloaded = onDisk; });
-    const HttpAnswer answer = transfer.Run(m_videoUrl, QStringLiteral("the video stream"));
+}
+
+void CDownloader::WriteStream(const char* data, std::size_t size)
+{
+    // Written a chunk at a time, so the figure moves as the file grows.
+    while (size > 0) {
+        const std::size_t chunk = std::min<std::size_t>(size, kStreamChunk);
+        m_tempFile->Write(data, chunk);
+        m_downloaded += chunk;
+        data += chunk;
+        size -= chunk;
+    }
+}
+
+void CDownloader::EndStream(const HttpAnswer& answer)
+{
     m_tempFile->Close();
     m_tempFile.reset();
 
@@ -201,15 +228,25 @@ void CDownloader::ConvertStream()
 {
     m_progress = 0;
     m_folder = OutputPath(m_folder, m_fileName);
+    const QString input = m_localPath.isEmpty() ? m_tempPath : m_localPath;
+    // The finished AVI replaces a file of its name: never the input itself.
+    if (SameFile(input, m_folder))
+        throw FileError("the AVI file would replace its own input '" + input.toStdString() + "'");
     SetStatus(STATUS_CONVERTING);
     ConvertOptions options;
+    options.origin = m_origin;
     options.profile = m_profile;
-    const ConvertOutcome outcome =
-        ConvertToAviInModule(QFile::encodeName(m_tempPath), QFile::encodeName(m_folder),
-                             &m_progress, &AbortFlag(), options);
+    const ConvertOutcome outcome = ConvertToAviInModule(
+        QFile::encodeName(input), QFile::encodeName(m_folder), &m_progress, &AbortFlag(), options);
     if (!outcome.ok) {
-        // The downloaded stream stays where it is, so nothing is lost.
         m_error = JOB_ERROR_CONVERT;
+        if (m_origin == InputOrigin::Other && !outcome.aborted && outcome.notMedia) {
+            m_outcomeText = QStringLiteral("not a video file");
+            // Nothing of it is worth keeping.
+            DiscardTempFile();
+            return;
+        }
+        // The downloaded stream stays where it is, so nothing is lost.
         m_outcomeText = outcome.Message();
         return;
     }

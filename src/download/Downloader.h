@@ -66,6 +66,11 @@ public:
     QString m_allowedChars;
     QString m_pageUrl;
     QString m_videoUrl;
+    // The user's own file when the input is one: converted where it is and
+    // never written, moved or removed. Empty otherwise.
+    QString m_localPath;
+    // Site streams keep their own sound codec; other inputs get what players read.
+    InputOrigin m_origin = InputOrigin::SiteStream;
     // What the server answered for the last page fetched.
     HttpAnswer m_pageAnswer;
 
@@ -79,6 +84,10 @@ public:
     void ParseMetaCafe();
     void ParseYouPorn();
     void ParsePornoTube();
+    // Then, when no site took the address: a link to a media file, the
+    // user's own file.
+    void ParseDirectLink();
+    void ParseLocalFile();
 
     // One job; runs on the worker thread.
     void Run();
@@ -94,7 +103,15 @@ private:
     void Post(int status, int error);
     JobOutcome MakeOutcome(int error) const;
     void SetStatus(int status);
+    // A web address nothing else took: asked for once, kept as the stream
+    // when the answer is a video.
+    void ProbeLink();
+    // Whether a site took the typed address (and fetched its page).
+    bool SiteTookTheAddress() const;
     void DownloadStream();
+    void BeginStream();
+    void WriteStream(const char* data, std::size_t size);
+    void EndStream(const HttpAnswer& answer);
     void ConvertStream();
     void Search();
     void CreateTempFile();
@@ -117,6 +134,9 @@ private:
     OpenUrlFunction m_openUrl;
     ConvertProfile m_profile = ConvertProfile::Player;
     std::thread m_worker;
+    // The input is on disk before the download step: the user's own file,
+    // or a stream the probe kept.
+    bool m_inputReady = false;
 };
 
 // The text between the first <tag> and the first </tag> after it; empty when

@@ -109,6 +109,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         answer.lastModified = value;
     } else if (HeaderValue(line, "Content-Range", value)) {
         answer.range = ParseContentRange(value);
+    } else if (HeaderValue(line, "Content-Type", value)) {
+        answer.contentType = value;
+    } else if (HeaderValue(line, "Content-Disposition", value)) {
+        answer.contentDisposition = value;
     } else if (HeaderValue(line, "Content-Length", value)) {
         bool ok = false;
         const qint64 length = value.toLongLong(&ok);

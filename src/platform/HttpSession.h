@@ -27,6 +27,10 @@ struct HttpAnswer {
     std::optional<ContentRange> range;
     // -1 when not sent.
     qint64 contentLength = -1;
+    // The Content-Type and Content-Disposition values as sent; empty when
+    // absent.
+    QByteArray contentType;
+    QByteArray contentDisposition;
 
     bool IsError() const { return status >= 400; }
     // "404 Not Found", or "404" without a reason phrase.

@@ -71,12 +71,14 @@ void OpenInBrowser(const QString& url)
     QDesktopServices::openUrl(QUrl(url));
 }
 
-// The address carried by a drop: the first URL of a uri-list, else the
-// first non-empty line of plain text.
+// The address carried by a drop: the first URL of a uri-list (a file's as
+// its path), else the first non-empty line of plain text.
 QString DroppedLink(const QMimeData& data)
 {
-    if (data.hasUrls() && !data.urls().isEmpty())
-        return data.urls().front().toString();
+    if (data.hasUrls() && !data.urls().isEmpty()) {
+        const QUrl url = data.urls().front();
+        return url.isLocalFile() ? url.toLocalFile() : url.toString();
+    }
     if (data.hasText()) {
         const QStringList lines = data.text().split(QLatin1Char('\n'));
         for (const QString& line : lines) {

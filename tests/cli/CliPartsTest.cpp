@@ -3,6 +3,7 @@
 
 #include "cli/ConsoleStatus.h"
 #include "cli/ExitStatus.h"
+#include "cli/InputArgument.h"
 #include "cli/RateMeter.h"
 #include "cli/StopSignals.h"
 #include "download/JobPresenter.h"
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
@@ -75,6 +79,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalsDeathTest, ::testing::Values(SIGINT
                                                 : info.param == SIGTERM ? "Terminate"
                                                                         : "HangUp");
                          });
+
+TEST(InputArgumentTest, RelativePathsBecomeAbsoluteOnlyWhenTheyArePaths)
+{
+    QTemporaryDir here;
+    QDir(here.path()).mkpath(QStringLiteral("Videos"));
+    QFile(here.filePath(QStringLiteral("Videos/clip.mp4"))).open(QIODevice::WriteOnly);
+    QFile(here.filePath(QStringLiteral("cats"))).open(QIODevice::WriteOnly);
+    const QString in = here.path() + QLatin1Char('/');
+    const struct {
+        QString argument;
+        QString job;
+    } cases[] = {
+        {"Videos/clip.mp4", in + "Videos/clip.mp4"},
+        {"Videos/../Videos/clip.mp4", in + "Videos/clip.mp4"},
+        {"Videos", in + "Videos"},
+        {"cats", in + "cats"},
+        {"./missing.mp4", in + "missing.mp4"},
+        {"../missing.mp4", QDir::cleanPath(in + "../missing.mp4")},
+        {"missing.mp4", "missing.mp4"},
+        {"cats and dogs", "cats and dogs"},
+        {"/elsewhere/clip.mp4", "/elsewhere/clip.mp4"},
+        {"file:Videos/clip.mp4", "file:Videos/clip.mp4"},
+        {"http://www.youtube.com/watch?v=abcdefgh123", "http://www.youtube.com/watch?v=abcdefgh123"},
+        {"www.youtube.com/watch?v=abcdefgh123", "www.youtube.com/watch?v=abcdefgh123"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InputFromArgument(c.argument, here.path()), c.job) << c.argument.toStdString();
+}
 
 TEST(RateMeterTest, RateOverTheLastTwoSeconds)
 {

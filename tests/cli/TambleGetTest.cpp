@@ -2,6 +2,7 @@
 // http_proxy to the loopback server, real conversion.
 
 #include "support/FlvFiles.h"
+#include "support/MediaFiles.h"
 #include "support/ProgramEnvironment.h"
 #include "support/SitePages.h"
 #include "support/SiteServer.h"
@@ -50,6 +51,8 @@ protected:
     void StartProcess(QProcess& process, const QStringList& arguments) const
     {
         process.setProcessEnvironment(Environment());
+        if (!workingFolder.isEmpty())
+            process.setWorkingDirectory(workingFolder);
         process.start(QStringLiteral(TAMBLE_GET_PATH), arguments);
         ASSERT_TRUE(process.waitForStarted());
     }
@@ -78,6 +81,8 @@ protected:
     QTemporaryDir output;
     QTemporaryDir fixtures;
     SiteServer server;
+    // Where the program starts; empty: where the test runs.
+    QString workingFolder;
 };
 
 TEST_F(TambleGetTest, SavesTheVideoAndPrintsEveryStage)
@@ -154,6 +159,55 @@ TEST_F(TambleGetTest, FailuresExit1WithTheReason)
     // The stream that could not be converted is kept, and the user told where.
     ASSERT_EQ(TempFiles().size(), 1);
     EXPECT_TRUE(result.err.contains(TempFiles().front())) << result.err.toStdString();
+    EXPECT_TRUE(Files(output.path()).isEmpty());
+}
+
+// Files and links to media files, as a user types them in a terminal.
+TEST_F(TambleGetTest, TakesFilesAndLinksToMediaFiles)
+{
+    QDir(fixtures.path()).mkdir(QStringLiteral("Videos"));
+    const QString clip = MakeClip(fixtures.filePath(QStringLiteral("Videos/Beach day.mp4")));
+    const FileState before = StateOf(clip);
+    server.ServeFile("http://media.example.org/v/Holiday%20clip.mkv?token=abc", clip, "video/mp4");
+    workingFolder = fixtures.path();
+
+    const struct {
+        QString argument;
+        QString avi;
+        bool downloaded;
+    } cases[] = {
+        {QStringLiteral("Videos/Beach day.mp4"), QStringLiteral("Beach day.avi"), false},
+        {QStringLiteral("./Videos/../Videos/Beach day.mp4"), QStringLiteral("Beach day.avi"), false},
+        {clip, QStringLiteral("Beach day.avi"), false},
+        {QStringLiteral("file://") + clip, QStringLiteral("Beach day.avi"), false},
+        {QStringLiteral("http://media.example.org/v/Holiday%20clip.mkv?token=abc"),
+         QStringLiteral("Holiday clip.avi"), true},
+    };
+    for (const auto& c : cases) {
+        const Result result = Run({QStringLiteral("-o"), output.path(), c.argument});
+        EXPECT_EQ(result.exitCode, 0) << c.argument.toStdString() << ": " << result.err.toStdString();
+        const QString download = c.downloaded ? QStringLiteral("Downloading\\.\\.\\. \\d+\\.\\dM Done\n") : QString();
+        const QRegularExpression expected(
+            QStringLiteral("^Started\\.\\.\\.\nGetting info\\.\\.\\. Done\n") + download +
+            QStringLiteral("Saving to '") + QRegularExpression::escape(output.filePath(c.avi)) +
+            QStringLiteral("'\\.\\.\\. 100% Done\n$"));
+        EXPECT_TRUE(expected.match(result.out).hasMatch()) << result.out.toStdString();
+        EXPECT_EQ(Files(output.path()), QStringList{c.avi}) << c.argument.toStdString();
+        QFile::remove(output.filePath(c.avi));
+    }
+    EXPECT_EQ(StateOf(clip), before);
+    EXPECT_TRUE(TempFiles().isEmpty());
+
+    // A path that is plainly one, but leads nowhere, says so.
+    const Result missing = Run({QStringLiteral("-o"), output.path(), QStringLiteral("./Videos/missing.mp4")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, QStringLiteral("Started...\nGetting info... Error!\n"));
+    EXPECT_EQ(missing.err, QStringLiteral("tamble-get: cannot open '") + fixtures.filePath("Videos/missing.mp4") +
+                               QStringLiteral("': No such file or directory\n"));
+    const Result text = Run({QStringLiteral("-o"), output.path(),
+                             WriteFixture(fixtures.filePath(QStringLiteral("notes.mp4")), "milk, bread\n")});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.err, QStringLiteral("tamble-get: not a video file\n"));
     EXPECT_TRUE(Files(output.path()).isEmpty());
 }
 

@@ -31,19 +31,6 @@ constexpr char kWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
 constexpr char kPage[] = "http://www.youtube.com/watch?v=abcdefgh123";
 constexpr char kStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
 
-// Polls until done() holds; false after a minute, so a fault fails the test
-// instead of hanging it.
-bool WaitUntil(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 class DownloaderTest : public JobTest {
 protected:
     void ServeVideoPage(const std::string& title = "My clip")

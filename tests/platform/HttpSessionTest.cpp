@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -152,6 +153,60 @@ TEST_F(HttpSessionTest, FollowsRedirects)
     server.Serve("http://www.example.com/new", "moved here");
 
     EXPECT_EQ(Fetch(QStringLiteral("http://www.example.com/old")), "moved here");
+}
+
+// A server never makes the program read a file of this computer.
+TEST_F(HttpSessionTest, RedirectToAFileIsRefused)
+{
+    for (const char* target : {"file:///etc/hostname", "FILE:///etc/hostname", "file://localhost/etc/hostname"}) {
+        server.ServeHandler("http://www.example.com/to-file", [target](const auto&, httplib::Response& response) {
+            response.set_redirect(target);
+        });
+        std::string body;
+        EXPECT_THROW(session.Get(QStringLiteral("http://www.example.com/to-file"),
+                                 [&](const char* data, std::size_t size) {
+                                     body.append(data, size);
+                                     return true;
+                                 }),
+                     InternetError)
+            << target;
+        EXPECT_TRUE(body.empty()) << target;
+    }
+}
+
+// The answer's check sees the last answer's type and file name, not a
+// redirect's, and may stop the transfer before any of the body is read.
+TEST_F(HttpSessionTest, AnswerCheckSeesTheFinalAnswersTypeAndName)
+{
+    server.ServeHandler("http://www.example.com/old", [](const auto&, httplib::Response& response) {
+        response.set_header("Content-Disposition", "attachment; filename=redirect.html");
+        response.set_redirect("http://www.example.com/new");
+    });
+    server.ServeHandler("http://www.example.com/new", [](const auto&, httplib::Response& response) {
+        response.set_header("Content-Disposition", "attachment; filename=\"clip.mp4\"");
+        response.set_content(std::string(100000, 'v'), "video/mp4");
+    });
+
+    for (const bool read : {true, false}) {
+        std::vector<HttpAnswer> heads;
+        std::size_t bytes = 0;
+        const auto onAnswer = [&](const HttpAnswer& head) {
+            heads.push_back(head);
+            return read;
+        };
+        const HttpAnswer answer = session.Get(HttpSession::Request{QStringLiteral("http://www.example.com/old"), {}, onAnswer},
+                                              [&](const char*, std::size_t size) {
+                                                  bytes += size;
+                                                  return true;
+                                              });
+        ASSERT_EQ(heads.size(), 1u);
+        for (const HttpAnswer& seen : {heads.front(), answer}) {
+            EXPECT_EQ(seen.status, 200);
+            EXPECT_EQ(seen.contentType, "video/mp4");
+            EXPECT_EQ(seen.contentDisposition, "attachment; filename=\"clip.mp4\"");
+        }
+        EXPECT_EQ(bytes, read ? 100000u : 0u);
+    }
 }
 
 TEST_F(HttpSessionTest, EndlessRedirectsAreAnInternetError)

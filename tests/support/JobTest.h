@@ -14,7 +14,23 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
+
+// Polls until done() holds; false after a minute, so a fault fails the test
+// instead of hanging it.
+inline bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 // A whole job against the loopback server, with its own temp and output
 // folders, a recorder in the window's place and a recorded browser.

@@ -40,17 +40,21 @@ void SiteServer::Serve(const std::string& url, std::string body, std::string con
     });
 }
 
-void SiteServer::ServeFile(const std::string& url, const QString& path)
+void SiteServer::ServeFile(const std::string& url, const QString& path, std::string contentType,
+                           httplib::Headers headers)
 {
-    ServeHandler(url, [path](const httplib::Request&, httplib::Response& response) {
+    ServeHandler(url, [path, contentType = std::move(contentType), headers = std::move(headers)](
+                          const httplib::Request&, httplib::Response& response) {
         auto file = std::make_shared<QFile>(path);
         if (!file->open(QIODevice::ReadOnly)) {
             response.status = 404;
             return;
         }
+        for (const auto& [name, value] : headers)
+            response.set_header(name, value);
         const auto size = static_cast<size_t>(file->size());
         response.set_content_provider(
-            size, "video/x-flv",
+            size, contentType,
             [file](size_t offset, size_t length, httplib::DataSink& sink) {
                 file->seek(static_cast<qint64>(offset));
                 const QByteArray chunk = file->read(static_cast<qint64>(std::min<size_t>(length, 65536)));

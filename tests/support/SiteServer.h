@@ -35,7 +35,10 @@ public:
 
     void Serve(const std::string& url, std::string body,
                std::string contentType = "text/html");
-    void ServeFile(const std::string& url, const QString& path);
+    // The file's bytes with the given type and further headers (such as a
+    // Content-Disposition).
+    void ServeFile(const std::string& url, const QString& path,
+                   std::string contentType = "video/x-flv", httplib::Headers headers = {});
     void ServeHandler(const std::string& url, Handler handler);
     // A stream that trickles 12 bytes every 50 ms for a minute, unless the
     // client goes away: a download that is still running when a test stops it.

@@ -2,13 +2,18 @@
 // download from typing to the AVI on disk, the search, the news around a
 // job, and closing the window in the middle of a job.
 #include "support/FlvFiles.h"
+#include "support/MediaFiles.h"
 #include "support/SitePages.h"
 #include "ui/DialogTest.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <chrono>
 #include <thread>
@@ -39,6 +44,28 @@ protected:
         return s_longFlv;
     }
     static void TearDownTestSuite() { s_fixtures.reset(); }
+
+    // The user's own clip, in a folder of its own.
+    static QString LocalClip()
+    {
+        if (s_localClip.isEmpty()) {
+            QDir(s_fixtures->path()).mkdir("Phone videos");
+            s_localClip = MakeClip(s_fixtures->filePath("Phone videos/Beach day #2.mkv"));
+        }
+        return s_localClip;
+    }
+    static QString LongLocalClip()
+    {
+        if (s_longLocalClip.isEmpty())
+            s_longLocalClip = MakeClip(s_fixtures->filePath("long.mp4"), ClipParams{640, 360, 20, 25});
+        return s_longLocalClip;
+    }
+
+    // The log of a file converted where it is: nothing downloaded.
+    QString LocalEntry(const QString& avi) const
+    {
+        return "Started...\nGetting info... Done\nSaving to '" + output.filePath(avi) + "'... 100% Done\n";
+    }
 
     JobWindowTest()
     {
@@ -85,6 +112,8 @@ protected:
     static inline std::unique_ptr<QTemporaryDir> s_fixtures;
     static inline QString s_shortFlv;
     static inline QString s_longFlv;
+    static inline QString s_localClip;
+    static inline QString s_longLocalClip;
 };
 
 TEST_F(JobWindowTest, TypedAddressBecomesAnAviFile)
@@ -109,6 +138,44 @@ TEST_F(JobWindowTest, TypedAddressBecomesAnAviFile)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray head = file.read(12);
     EXPECT_TRUE(head.startsWith("RIFF") && head.endsWith("AVI ")) << head.toHex().toStdString();
+}
+
+TEST_F(JobWindowTest, TypedPathBecomesAnAviFile)
+{
+    const FileState before = StateOf(LocalClip());
+    for (const QString& typed : {LocalClip(), QString::fromUtf8(QUrl::fromLocalFile(LocalClip()).toEncoded())}) {
+        OpenDialog();
+        ShowDialog();
+        TypeAndDownload(typed);
+        ASSERT_TRUE(WaitForJobEnd());
+        EXPECT_EQ(Entry(), LocalEntry("Beach day 2.avi")) << typed.toStdString();
+        EXPECT_EQ(OutputFiles(), QStringList{"Beach day 2.avi"});
+        QFile::remove(output.filePath("Beach day 2.avi"));
+    }
+    EXPECT_EQ(StateOf(LocalClip()), before);
+}
+
+// A file dragged from a file manager arrives as a text/uri-list of file: URLs.
+TEST_F(JobWindowTest, DroppedFileBecomesAnAviFile)
+{
+    const FileState before = StateOf(LocalClip());
+    ShowDialog();
+    QMimeData data;
+    data.setData("text/uri-list", QUrl::fromLocalFile(LocalClip()).toEncoded() + "\r\n" +
+                                      QUrl::fromLocalFile(s_shortFlv).toEncoded() + "\r\n");
+    const QPoint at = LinkBox(*dlg).geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(dlg.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(dlg.get(), &drop);
+    EXPECT_EQ(LinkBox(*dlg).text(), LocalClip());
+
+    QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(Entry(), LocalEntry("Beach day 2.avi"));
+    EXPECT_EQ(OutputFiles(), QStringList{"Beach day 2.avi"});
+    EXPECT_EQ(StateOf(LocalClip()), before);
 }
 
 TEST_F(JobWindowTest, UnknownAddressOpensTheSearch)
@@ -183,6 +250,19 @@ TEST_F(JobWindowTest, ClosingMidConversionLeavesNothing)
         TypeAndDownload(QString::fromLatin1(kWatch));
         ASSERT_TRUE(QTest::qWaitFor([this] { return Entry().contains("Saving to"); }, 30000));
         CloseMidJobAndExpectNothingLeft(round);
+    }
+}
+
+TEST_F(JobWindowTest, ClosingMidConversionLeavesTheUsersFileAsItWas)
+{
+    const FileState before = StateOf(LongLocalClip());
+    for (int round = 0; round < 3; ++round) {
+        OpenDialog();
+        ShowDialog();
+        TypeAndDownload(LongLocalClip());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Entry().contains("Saving to"); }, 30000));
+        CloseMidJobAndExpectNothingLeft(round);
+        EXPECT_EQ(StateOf(LongLocalClip()), before) << round;
     }
 }
 
