@@ -7,7 +7,7 @@
 #include "cli/InputArgument.h"
 #include "cli/StopSignals.h"
 #include "download/ConverterLoader.h"
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "download/JobPresenter.h"
 #include "version/ProgramVersion.h"
 
@@ -76,7 +76,7 @@ int main(int argc, char* argv[])
     }
     SetConverterLogVerbose(options.verbose);
 
-    CDownloader job;
+    DownloadJob job;
     QString searchUrl;
     // Called on the job's thread; read here only after the job has ended.
     job.SetOpenUrl([&searchUrl](const QString& url) { searchUrl = url; });

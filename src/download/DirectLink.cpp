@@ -1,6 +1,6 @@
 #include "download/DirectLink.h"
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 
 #include <QList>
 #include <QStringList>
@@ -157,13 +157,13 @@ QString DispositionName(const QByteArray& contentDisposition)
     return WithoutExtension(name.mid(slash + 1));
 }
 
-void CDownloader::ParseDirectLink()
+void DownloadJob::ParseDirectLink()
 {
-    if (m_found || SiteTookTheAddress() || !IsWebAddress(m_url) || !HasVideoExtension(m_url))
+    if (m_findings.found || SiteTookTheAddress() || !IsWebAddress(m_findings.url) || !HasVideoExtension(m_findings.url))
         return;
-    m_fileName = LinkName(m_url);
+    m_findings.fileName = LinkName(m_findings.url);
     MakeFileName();
-    m_videoUrl = m_url;
-    m_origin = InputOrigin::Other;
-    m_found = true;
+    m_findings.videoUrl = m_findings.url;
+    m_findings.origin = InputOrigin::Other;
+    m_findings.found = true;
 }

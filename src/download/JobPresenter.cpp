@@ -1,6 +1,6 @@
 #include "download/JobPresenter.h"
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "download/StatusText.h"
 
 JobPresenter::JobPresenter(FigureSource figures, Refresh refresh, QObject* parent)
@@ -10,11 +10,11 @@ JobPresenter::JobPresenter(FigureSource figures, Refresh refresh, QObject* paren
     connect(&m_timer, &QTimer::timeout, this, &JobPresenter::Tick);
 }
 
-void JobPresenter::Follow(const CDownloader& job)
+void JobPresenter::Follow(const DownloadJob& job)
 {
     m_figures = [&job] { return job.Figures(); };
-    connect(&job, &CDownloader::stageChanged, this, &JobPresenter::OnStageChanged);
-    connect(&job, &CDownloader::finished, this, &JobPresenter::OnFinished);
+    connect(&job, &DownloadJob::stageChanged, this, &JobPresenter::OnStageChanged);
+    connect(&job, &DownloadJob::finished, this, &JobPresenter::OnFinished);
 }
 
 QStringList JobPresenter::RemarkLines(const JobOutcome& outcome)

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class CDownloader;
+class DownloadJob;
 
 // Turns a job's stage changes, live figures and outcome into what a log
 // shows: texts appended in the normal colour, a live figure that rewrites
@@ -37,7 +37,7 @@ public:
     JobPresenter(FigureSource figures, Refresh refresh, QObject* parent = nullptr);
 
     // Presents `job` from now on: its signals and its live figures.
-    void Follow(const CDownloader& job);
+    void Follow(const DownloadJob& job);
 
     void SetDownloadSuffix(DownloadSuffix suffix) { m_suffix = std::move(suffix); }
     // A live figure is being kept up to date.

@@ -1,7 +1,7 @@
 // A web address that no site and no file extension explains: the answer
 // itself tells whether it is a video.
 #include "download/DirectLink.h"
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "download/MediaSignature.h"
 #include "platform/Errors.h"
 
@@ -21,15 +21,15 @@ Verdict JudgeHead(const HttpAnswer& head)
 
 }  // namespace
 
-bool CDownloader::SiteTookTheAddress() const
+bool DownloadJob::SiteTookTheAddress() const
 {
     // Every site that recognises its address fetches its page first.
-    return m_pageAnswer.status != 0;
+    return m_findings.pageAnswer.status != 0;
 }
 
-void CDownloader::ProbeLink()
+void DownloadJob::ProbeLink()
 {
-    if (m_found || SiteTookTheAddress() || !IsWebAddress(m_url))
+    if (m_findings.found || SiteTookTheAddress() || !IsWebAddress(m_findings.url))
         return;
 
     Verdict verdict = Verdict::Undecided;
@@ -38,12 +38,12 @@ void CDownloader::ProbeLink()
     QByteArray first;
     const auto takeVideo = [&] {
         verdict = Verdict::Video;
-        m_fileName = DispositionName(head.contentDisposition);
-        if (m_fileName.isEmpty())
-            m_fileName = LinkName(m_url);
+        m_findings.fileName = DispositionName(head.contentDisposition);
+        if (m_findings.fileName.isEmpty())
+            m_findings.fileName = LinkName(m_findings.url);
         MakeFileName();
-        m_videoUrl = m_url;
-        m_origin = InputOrigin::Other;
+        m_findings.videoUrl = m_findings.url;
+        m_findings.origin = InputOrigin::Other;
         BeginStream();
         WriteStream(first.constData(), static_cast<std::size_t>(first.size()));
         first.clear();
@@ -81,7 +81,7 @@ void CDownloader::ProbeLink()
 
     HttpAnswer answer;
     try {
-        answer = Get(HttpSession::Request{m_url, {}, checkHead}, sink);
+        answer = Get(HttpSession::Request{m_findings.url, {}, checkHead}, sink);
     } catch (const InternetError& e) {
         // Nothing was asked of the network before: an address that cannot
         // be reached still goes to the search, with a word on why.
@@ -99,10 +99,10 @@ void CDownloader::ProbeLink()
     }
     if (verdict != Verdict::Video) {
         // The search notes an error answer.
-        m_pageAnswer = answer;
+        m_findings.pageAnswer = answer;
         return;
     }
     EndStream(answer);
     m_inputReady = true;
-    m_found = true;
+    m_findings.found = true;
 }

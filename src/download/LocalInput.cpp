@@ -1,6 +1,6 @@
 #include "download/LocalInput.h"
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "download/OutputPath.h"
 #include "platform/Errors.h"
 
@@ -65,19 +65,19 @@ bool SameFile(const QString& a, const QString& b)
            first.st_ino == second.st_ino;
 }
 
-void CDownloader::ParseLocalFile()
+void DownloadJob::ParseLocalFile()
 {
-    if (m_found)
+    if (m_findings.found)
         return;
-    const std::optional<QString> path = LocalInputPath(m_url);
+    const std::optional<QString> path = LocalInputPath(m_findings.url);
     if (!path)
         return;
     CheckLocalInput(*path);
     CheckOutputFolder(m_folder);
-    m_localPath = *path;
-    m_fileName = QFileInfo(*path).completeBaseName();
+    m_findings.localPath = *path;
+    m_findings.fileName = QFileInfo(*path).completeBaseName();
     MakeFileName();
-    m_origin = InputOrigin::Other;
+    m_findings.origin = InputOrigin::Other;
     m_inputReady = true;
-    m_found = true;
+    m_findings.found = true;
 }

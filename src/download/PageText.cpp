@@ -1,10 +1,10 @@
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "platform/RetryingGet.h"
 
 #include <algorithm>
 #include <cstring>
 
-void CDownloader::FetchPage()
+void DownloadJob::FetchPage()
 {
     m_downloaded = 0;
     // The last byte of the buffer is kept for the terminator.
@@ -15,7 +15,7 @@ void CDownloader::FetchPage()
     // Each attempt reads the page from its start.
     const auto attempt = [&] {
         held = 0;
-        return Get(m_pageUrl, [&](const char* data, std::size_t size) {
+        return Get(m_findings.pageUrl, [&](const char* data, std::size_t size) {
             const std::size_t take = std::min(size, kRoom - held);
             std::memcpy(buffer + held, data, take);
             held += take;
@@ -28,9 +28,9 @@ void CDownloader::FetchPage()
         mostHeld = std::max(mostHeld, held);
         return more;
     };
-    m_pageAnswer = GetWithRetries(Retries(), AbortFlag(), QStringLiteral("the page"), attempt, progressed);
+    m_findings.pageAnswer = GetWithRetries(Retries(), AbortFlag(), QStringLiteral("the page"), attempt, progressed);
     buffer[held] = '\0';
-    m_page = QString::fromLocal8Bit(buffer, static_cast<qsizetype>(std::strlen(buffer)));
+    m_findings.page = QString::fromLocal8Bit(buffer, static_cast<qsizetype>(std::strlen(buffer)));
 }
 
 QString ExtractTagText(const QString& text, const QString& tag)
@@ -44,11 +44,11 @@ QString ExtractTagText(const QString& text, const QString& tag)
     return text.mid(start + open.size(), end - start - open.size());
 }
 
-void CDownloader::MakeFileName()
+void DownloadJob::MakeFileName()
 {
     QString name;
-    name.reserve(m_fileName.size() + 4);
-    for (const QChar c : std::as_const(m_fileName)) {
+    name.reserve(m_findings.fileName.size() + 4);
+    for (const QChar c : std::as_const(m_findings.fileName)) {
         if (m_allowedChars.contains(c))
             name += c;
     }
@@ -58,5 +58,5 @@ void CDownloader::MakeFileName()
     // character boundary.
     const QString extension = QStringLiteral(".avi");
     name.truncate(kMaxFileNameBytes - extension.size());
-    m_fileName = name + extension;
+    m_findings.fileName = name + extension;
 }

@@ -1,4 +1,4 @@
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "sites/FieldExtractor.h"
 #include "sites/PageCuts.h"
 #include "sites/PageHelpers.h"
@@ -29,20 +29,20 @@ PageCut CutGoogleVideoPage(const QString& page)
     return cut;
 }
 
-void CDownloader::ParseGoogleVideo()
+void DownloadJob::ParseGoogleVideo()
 {
-    if (m_found)
+    if (m_findings.found)
         return;
 
-    CParserURL fields(m_url);
+    CParserURL fields(m_findings.url);
     if (!fields[QStringLiteral("_url")].contains(QStringLiteral("video.google.com/videoplay")))
         return;
     const QString docId = fields[QStringLiteral("docid")];
     if (docId.size() < 3 || docId.size() > 38)
         return;
 
-    m_pageUrl = QString::fromLatin1(SiteHosts::kGoogleVideoWeb) + QStringLiteral("/videoplay?docid=") +
+    m_findings.pageUrl = QString::fromLatin1(SiteHosts::kGoogleVideoWeb) + QStringLiteral("/videoplay?docid=") +
                 docId;
     FetchPage();
-    TakePageCut(*this, CutGoogleVideoPage(m_page));
+    TakePageCut(*this, CutGoogleVideoPage(m_findings.page));
 }

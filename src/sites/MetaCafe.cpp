@@ -1,4 +1,4 @@
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "sites/FieldExtractor.h"
 #include "sites/PageCuts.h"
 #include "sites/PageHelpers.h"
@@ -25,17 +25,17 @@ PageCut CutMetaCafePage(const QString& page)
     return cut;
 }
 
-void CDownloader::ParseMetaCafe()
+void DownloadJob::ParseMetaCafe()
 {
-    if (m_found)
+    if (m_findings.found)
         return;
 
-    CParserURL fields(m_url);
+    CParserURL fields(m_findings.url);
     if (!fields[QStringLiteral("_url")].contains(QStringLiteral("metacafe.com/watch")))
         return;
 
     // The watch page needs nothing rebuilt: it is fetched as typed.
-    m_pageUrl = m_url;
+    m_findings.pageUrl = m_findings.url;
     FetchPage();
-    TakePageCut(*this, CutMetaCafePage(m_page));
+    TakePageCut(*this, CutMetaCafePage(m_findings.page));
 }

@@ -25,8 +25,8 @@ PageCut CutYouPornPage(const QString& page);
 // are missing.
 PageCut CutPornoTubeAnswer(const QString& answer);
 
-class CDownloader;
+class DownloadJob;
 
 // Writes what the page gave into the job, as far as it goes: the file name
-// once the title is found, the stream address and m_found once that is.
-void TakePageCut(CDownloader& job, const PageCut& cut);
+// once the title is found, the stream address and m_findings.found once that is.
+void TakePageCut(DownloadJob& job, const PageCut& cut);

@@ -1,6 +1,6 @@
 #include "sites/PageHelpers.h"
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "sites/PageCuts.h"
 
 std::optional<QString> TitleInWindow(const QString& page, qsizetype windowLength)
@@ -33,14 +33,14 @@ std::optional<QString> QuotedAfterMarker(const QString& page, const QString& mar
     return TextBetweenQuotes(page, at + openOffset, at + closeOffset, quote);
 }
 
-void TakePageCut(CDownloader& job, const PageCut& cut)
+void TakePageCut(DownloadJob& job, const PageCut& cut)
 {
     if (!cut.name)
         return;
-    job.m_fileName = *cut.name;
+    job.Findings().fileName = *cut.name;
     job.MakeFileName();
     if (!cut.videoUrl)
         return;
-    job.m_videoUrl = *cut.videoUrl;
-    job.m_found = true;
+    job.Findings().videoUrl = *cut.videoUrl;
+    job.Findings().found = true;
 }

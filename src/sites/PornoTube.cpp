@@ -1,4 +1,4 @@
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "sites/Base64Coder.h"
 #include "sites/FieldExtractor.h"
 #include "sites/PageCuts.h"
@@ -17,12 +17,12 @@ PageCut CutPornoTubeAnswer(const QString& answer)
     return cut;
 }
 
-void CDownloader::ParsePornoTube()
+void DownloadJob::ParsePornoTube()
 {
-    if (m_found)
+    if (m_findings.found)
         return;
 
-    CParserURL fields(m_url);
+    CParserURL fields(m_findings.url);
     if (!fields[QStringLiteral("_url")].contains(QStringLiteral("pornotube.com/media.php")))
         return;
     const QString code = fields[QStringLiteral("m")];
@@ -38,8 +38,8 @@ void CDownloader::ParsePornoTube()
                  static_cast<uint32_t>(query.size()));
     const QString encoded = QString::fromLatin1(coder.GetEncodedData());
 
-    m_pageUrl = QString::fromLatin1(SiteHosts::kPornoTubeWeb) + QStringLiteral("/player/player.php?") +
+    m_findings.pageUrl = QString::fromLatin1(SiteHosts::kPornoTubeWeb) + QStringLiteral("/player/player.php?") +
                 encoded;
     FetchPage();
-    TakePageCut(*this, CutPornoTubeAnswer(m_page));
+    TakePageCut(*this, CutPornoTubeAnswer(m_findings.page));
 }

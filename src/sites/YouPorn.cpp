@@ -1,4 +1,4 @@
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "sites/FieldExtractor.h"
 #include "sites/PageCuts.h"
 #include "sites/PageHelpers.h"
@@ -17,12 +17,12 @@ PageCut CutYouPornPage(const QString& page)
     return cut;
 }
 
-void CDownloader::ParseYouPorn()
+void DownloadJob::ParseYouPorn()
 {
-    if (m_found)
+    if (m_findings.found)
         return;
 
-    const QString address = CParserURL(m_url)[QStringLiteral("_url")];
+    const QString address = CParserURL(m_findings.url)[QStringLiteral("_url")];
     const QString marker = QStringLiteral("youporn.com/watch/");
     const qsizetype at = address.indexOf(marker);
     if (at < 0)
@@ -33,8 +33,8 @@ void CDownloader::ParseYouPorn()
     const QString id = address.mid(at + marker.size(), end - at - marker.size());
 
     // Answering the age question in the address skips the site's entry page.
-    m_pageUrl = QString::fromLatin1(SiteHosts::kYouPornWeb) + QStringLiteral("/watch/") + id +
+    m_findings.pageUrl = QString::fromLatin1(SiteHosts::kYouPornWeb) + QStringLiteral("/watch/") + id +
                 QStringLiteral("?user_choice=Enter");
     FetchPage();
-    TakePageCut(*this, CutYouPornPage(m_page));
+    TakePageCut(*this, CutYouPornPage(m_findings.page));
 }

@@ -1,4 +1,4 @@
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "sites/FieldExtractor.h"
 #include "sites/PageCuts.h"
 #include "sites/PageHelpers.h"
@@ -24,19 +24,19 @@ PageCut CutYouTubePage(const QString& page)
     return cut;
 }
 
-void CDownloader::ParseYouTube()
+void DownloadJob::ParseYouTube()
 {
-    if (m_found)
+    if (m_findings.found)
         return;
 
-    CParserURL address(m_url);
+    CParserURL address(m_findings.url);
     if (!address[QStringLiteral("_url")].contains(QStringLiteral("youtube.com/watch")))
         return;
     const QString id = address[QStringLiteral("v")];
     if (id.size() < 8 || id.size() > 18)
         return;
 
-    m_pageUrl = QString::fromLatin1(SiteHosts::kYouTubeWeb) + QStringLiteral("/watch?v=") + id;
+    m_findings.pageUrl = QString::fromLatin1(SiteHosts::kYouTubeWeb) + QStringLiteral("/watch?v=") + id;
     FetchPage();
-    TakePageCut(*this, CutYouTubePage(m_page));
+    TakePageCut(*this, CutYouTubePage(m_findings.page));
 }

@@ -120,7 +120,7 @@ void MainWindow::NameParts()
         {&m_editUrl, "link"},           {&m_editFolder, "folder"},       {&m_btnDownload, "download"},
         {&m_btnFolder, "selectFolder"}, {&m_btnClose, "close"},          {&m_btnWebsite, "website"},
         {&m_log, "log"},                {&m_labelLink, "linkLabel"},     {&m_labelFolder, "folderLabel"},
-        {&m_labelHelp, "help"},         {&m_downloader, "job"},          {&m_news, "newsChecker"},
+        {&m_labelHelp, "help"},         {&m_job, "job"},          {&m_news, "newsChecker"},
         {&m_newsTimer, "newsTimer"},
     };
     for (const auto& [part, name] : parts)
@@ -165,10 +165,10 @@ void MainWindow::OnInitDialog()
     WriteBanner();
     m_editFolder.setText(m_outputFolder);
 
-    m_downloader.setParent(this);
+    m_job.setParent(this);
     ConnectJob();
     // The job calls this on its own thread; the browser is opened on ours.
-    m_downloader.SetOpenUrl([this](const QString& url) {
+    m_job.SetOpenUrl([this](const QString& url) {
         QMetaObject::invokeMethod(this, [this, url] { OpenAddress(url); }, Qt::QueuedConnection);
     });
     m_news.setParent(this);
@@ -299,7 +299,7 @@ void MainWindow::OnDownload()
 {
     const QString url = m_editUrl.text();
     const QString folder = m_editFolder.text();
-    m_downloader.Start(url, folder);
+    m_job.Start(url, folder);
     m_jobRunning = true;
     m_btnDownload.setEnabled(false);
     m_log.Append(QStringLiteral("Started...\n"));
@@ -445,9 +445,9 @@ void MainWindow::done(int result)
 void MainWindow::StopWorkers()
 {
     // Nothing of the job reaches the log once the window has gone.
-    m_downloader.disconnect(&m_presenter);
-    m_downloader.Abort();
-    m_downloader.Wait();
+    m_job.disconnect(&m_presenter);
+    m_job.Abort();
+    m_job.Wait();
     m_news.disconnect(this);
     m_news.Stop();
     m_newsTimer.stop();

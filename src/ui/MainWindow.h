@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "download/JobPresenter.h"
 #include "platform/OpenUrl.h"
 #include "ui/ActivityLog.h"
@@ -98,12 +98,12 @@ private:
     ActivityLog m_log;
     QLabel m_labelLink, m_labelFolder, m_labelHelp;
     NewsChecker m_news;
-    CDownloader m_downloader;
+    DownloadJob m_job;
     JobPresenter m_presenter;
     QTimer m_newsTimer;
     bool m_newsPending = false;
     QString m_outputFolder;
-    // From the press of the download button to the job's STATUS_IDLE.
+    // From the press of the download button to the job's end.
     bool m_jobRunning = false;
     // The checker starts once, after the window's first paint.
     bool m_newsStarted = false;

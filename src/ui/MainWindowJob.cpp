@@ -5,7 +5,7 @@
 
 void MainWindow::ConnectJob()
 {
-    m_presenter.Follow(m_downloader);
+    m_presenter.Follow(m_job);
     connect(&m_presenter, &JobPresenter::textAppended, &m_log, &ActivityLog::Append);
     connect(&m_presenter, &JobPresenter::figureChanged, &m_log, [this](const QString& figure) {
         m_log.SetTailWhite();
@@ -31,7 +31,7 @@ void MainWindow::OnJobFinished(const QStringList& remarks)
 bool MainWindow::JobRunning() const
 {
     // The job's own status is set on its thread, a moment after the press.
-    return m_jobRunning || m_downloader.Stage() != JobStage::Idle;
+    return m_jobRunning || m_job.Stage() != JobStage::Idle;
 }
 
 void MainWindow::ShowNews()

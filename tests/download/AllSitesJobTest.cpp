@@ -1,7 +1,7 @@
 // The whole job for each site extractor over real HTTP: the loopback server
 // stands in for the sites and the program reaches it as its proxy.
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "support/FlvFiles.h"
 #include "support/SitePages.h"
 #include "support/JobTest.h"
@@ -113,7 +113,7 @@ TEST_P(AllSitesSearchTest, PageWithoutThePlayerFallsThroughToTheSearch)
 
     EXPECT_EQ(RunJob(site.typed), (Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}}));
 
-    EXPECT_EQ(opened, QStringList{CDownloader::SearchUrl(site.typed)});
+    EXPECT_EQ(opened, QStringList{DownloadJob::SearchUrl(site.typed)});
     EXPECT_EQ(server.Targets(), std::vector<std::string>{site.pageUrl});
     EXPECT_TRUE(OutputFiles().isEmpty());
     EXPECT_TRUE(TempFiles().isEmpty());
@@ -138,7 +138,7 @@ TEST_F(AllSitesJobTest, TrailingPercentInTheMetaCafeMediaAddressEndsTheJob)
     const char watch[] = "http://www.metacafe.com/watch/1234567/funny_cats/";
     server.Serve(watch, MetaCafePage("Funny cats", "mediaURL=http%3A%2F%2Fv.mccont.com%2Fa.flv%"));
 
-    EXPECT_EQ(RunJob(QString::fromLatin1(watch)), (Messages{{1, 0}, {5, JOB_ERROR_OTHER}, {0, 0}}));
+    EXPECT_EQ(RunJob(QString::fromLatin1(watch)), (Messages{{1, 0}, {5, Code(JobError::Other)}, {0, 0}}));
 
     EXPECT_EQ(server.Targets(), std::vector<std::string>{watch});
     EXPECT_FALSE(job.Outcome().Remark().isEmpty());

@@ -2,7 +2,7 @@
 // page titles, link paths and the user's own file names alike: any change to
 // the kept set must fail here.
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 
 #include <gtest/gtest.h>
 
@@ -79,11 +79,11 @@ class FileNameCharacterTest : public ::testing::Test {
 protected:
     QString Name(const QString& title)
     {
-        job.m_fileName = title;
+        job.Findings().fileName = title;
         job.MakeFileName();
-        return job.m_fileName;
+        return job.Findings().fileName;
     }
-    CDownloader job;
+    DownloadJob job;
 };
 
 // One table, one case a row: a ctest entry each would cost a process a row.

@@ -2,7 +2,7 @@
 // links to media files over the loopback server, links that only their
 // answer explains, and files on this computer.
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "support/JobTest.h"
 #include "support/MediaFiles.h"
 #include "support/FlvFiles.h"
@@ -25,7 +25,7 @@ const Messages kConverted{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}};
 // A file on this computer is not downloaded.
 const Messages kLocalConverted{{1, 0}, {3, 0}, {5, 0}, {0, 0}};
 const Messages kSearched{{1, 0}, {4, 0}, {5, 0}, {0, 0}};
-const Messages kRefusedFile{{1, 0}, {5, JOB_ERROR_OTHER}, {0, 0}};
+const Messages kRefusedFile{{1, 0}, {5, Code(JobError::Other)}, {0, 0}};
 
 // The small inputs of one test.
 struct Inputs {
@@ -83,7 +83,7 @@ std::vector<FormCase> FormCases()
                  kConverted, "Caf night take 1.avi", {}, false, 1},
         FormCase{"DirectLinkAnsweredWithAnError", "http://media.example.org/v/gone.mp4",
                  ServeNothing,
-                 Messages{{1, 0}, {2, 0}, {5, JOB_ERROR_INTERNET}, {0, 0}}, {},
+                 Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}, {},
                  "the server answered 404 Not Found for the video stream", false, 1},
         FormCase{"HtmlUnderAVideoName", "http://media.example.org/v/clip.mp4",
                  [](SiteServer& server, const Inputs&) {
@@ -91,7 +91,7 @@ std::vector<FormCase> FormCases()
                                   "<html><head><title>Sign in</title></head><body>Sign in to watch "
                                   "this video.</body></html>");
                  },
-                 Messages{{1, 0}, {2, 0}, {3, 0}, {5, JOB_ERROR_CONVERT}, {0, 0}}, {},
+                 Messages{{1, 0}, {2, 0}, {3, 0}, {5, Code(JobError::Convert)}, {0, 0}}, {},
                  "not a video file", false, 1},
 
         // --- links that only their answer explains -----------------------------
@@ -156,7 +156,7 @@ std::vector<FormCase> FormCases()
         FormCase{"FileAddressOfAnotherComputer", "file://nas.example/share/clip.mp4", ServeNothing,
                  kRefusedFile, {}, "names no file on this computer"},
         FormCase{"TextFile", "{in}/notes.txt", ServeNothing,
-                 Messages{{1, 0}, {3, 0}, {5, JOB_ERROR_CONVERT}, {0, 0}}, {}, "not a video file"}
+                 Messages{{1, 0}, {3, 0}, {5, Code(JobError::Convert)}, {0, 0}}, {}, "not a video file"}
     };
 }
 

@@ -1,7 +1,7 @@
 // A job meeting faults of the network and the file system: each ends at
 // once, with the error code and a reason that names the fault.
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "support/FlvFiles.h"
 #include "support/JobTest.h"
 #include "support/SitePages.h"
@@ -88,14 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
                        ServeYouTubePage(server);
                        server.ServeHandler(kStream, Answer(404, "<html>no such video here</html>"));
                    },
-                   Messages{{1, 0}, {2, 0}, {5, JOB_ERROR_INTERNET}, {0, 0}},
+                   Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}},
                    "the server answered 404 Not Found for the video stream", false},
         AnswerCase{"StreamServerError",
                    [](SiteServer& server, const auto&) {
                        ServeYouTubePage(server);
                        server.ServeHandler(kStream, Answer(503, "overloaded, try later"));
                    },
-                   Messages{{1, 0}, {2, 0}, {5, JOB_ERROR_INTERNET}, {0, 0}},
+                   Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}},
                    "the server answered 503 Service Unavailable for the video stream", false},
         AnswerCase{"StreamFallsSilent",
                    [](SiteServer& server, const std::shared_ptr<std::atomic<bool>>& released) {
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                                });
                        });
                    },
-                   Messages{{1, 0}, {2, 0}, {5, JOB_ERROR_INTERNET}, {0, 0}}, "stalled", false},
+                   Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}, "stalled", false},
         // The page is read whatever its status; unrecognised, it goes to the search.
         AnswerCase{"PageNotFoundGoesToTheSearch",
                    [](SiteServer& server, const auto&) {
@@ -151,7 +151,7 @@ TEST_P(JobFolderTest, IsCheckedBeforeTheStream)
     ASSERT_TRUE(recorder.WaitForIdle());
     job.Wait();
 
-    EXPECT_EQ(recorder.Messages(), (Messages{{1, 0}, {5, JOB_ERROR_OTHER}, {0, 0}}));
+    EXPECT_EQ(recorder.Messages(), (Messages{{1, 0}, {5, Code(JobError::Other)}, {0, 0}}));
     EXPECT_TRUE(job.Outcome().Remark().contains(QString::fromLatin1(c.reason))) << job.Outcome().Remark().toStdString();
     EXPECT_TRUE(job.Outcome().Remark().contains(folder)) << job.Outcome().Remark().toStdString();
     // The stream was never asked for.
@@ -254,7 +254,7 @@ TEST_F(JobFileNameTest, LongTitleIsCutToANameThatFits)
     const QString name = OutputFiles().front();
     EXPECT_TRUE(name.startsWith(QStringLiteral("PornoTube - xxxxxxxxxx"))) << name.toStdString();
     EXPECT_TRUE(name.endsWith(QLatin1String("xxx.avi"))) << name.toStdString();
-    EXPECT_EQ(QFile::encodeName(name).size(), CDownloader::kMaxFileNameBytes);
+    EXPECT_EQ(QFile::encodeName(name).size(), DownloadJob::kMaxFileNameBytes);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // renamed or removed, however the job ends; and opened only when the user
 // named them, never because a server or a page pointed there.
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "support/JobTest.h"
 #include "support/MediaFiles.h"
 #include "support/SitePages.h"
@@ -47,7 +47,7 @@ TEST_F(LocalFileTest, InputIsUntouchedAfterSuccessAndFailure)
     EXPECT_EQ(OutputFiles(), QStringList{"clip.avi"});
     EXPECT_EQ(Inputs(), before) << "after success";
 
-    EXPECT_EQ(RunJob(notes), (Messages{{1, 0}, {3, 0}, {5, JOB_ERROR_CONVERT}, {0, 0}}));
+    EXPECT_EQ(RunJob(notes), (Messages{{1, 0}, {3, 0}, {5, Code(JobError::Convert)}, {0, 0}}));
     EXPECT_EQ(job.Outcome().Remark(), "not a video file");
     EXPECT_EQ(Inputs(), before) << "after a failed conversion";
     EXPECT_EQ(OutputFiles(), QStringList{"clip.avi"});
@@ -81,7 +81,7 @@ TEST_F(LocalFileTest, InputIsUntouchedWhenTheJobStopsMidConversion)
 
     // Stopped from outside, then with the job destroyed under it.
     for (const bool destroy : {false, true}) {
-        auto doomed = std::make_unique<CDownloader>();
+        auto doomed = std::make_unique<DownloadJob>();
         doomed->Start(clip, output.path());
         // Until it is well into the conversion, or (a fault) has saved the AVI.
         ASSERT_TRUE(WaitUntil([&] {
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SiteServer& server, const std::string& file) {
                         RedirectTo(server, "http://media.example.org/v/clip.mp4", file);
                     },
-                    Messages{{1, 0}, {2, 0}, {5, JOB_ERROR_INTERNET}, {0, 0}}, false},
+                    Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}, false},
         PointerCase{"ProbedLinkRedirected", "http://cdn.example.org/stream?id=5",
                     [](SiteServer& server, const std::string& file) {
                         RedirectTo(server, "http://cdn.example.org/stream?id=5", file);
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                  QString::fromStdString(file))
                                                                  .toStdString()));
                     },
-                    Messages{{1, 0}, {2, 0}, {5, JOB_ERROR_INTERNET}, {0, 0}}, false}),
+                    Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

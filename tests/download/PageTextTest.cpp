@@ -1,4 +1,4 @@
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "platform/Errors.h"
 #include "support/QuickRetries.h"
 #include "support/SiteServer.h"
@@ -29,10 +29,10 @@ class MakeFileNameTest : public ::testing::TestWithParam<FileNameCase> {};
 
 TEST_P(MakeFileNameTest, KeepsOnlyAllowedCharacters)
 {
-    CDownloader job;
-    job.m_fileName = GetParam().title;
+    DownloadJob job;
+    job.Findings().fileName = GetParam().title;
     job.MakeFileName();
-    EXPECT_EQ(job.m_fileName, GetParam().expected);
+    EXPECT_EQ(job.Findings().fileName, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,14 +106,14 @@ protected:
     QString Fetch(const std::string& body)
     {
         server.Serve("http://pages.example/p", body);
-        job.m_pageUrl = QStringLiteral("http://pages.example/p");
+        job.Findings().pageUrl = QStringLiteral("http://pages.example/p");
         job.FetchPage();
-        return job.m_page;
+        return job.Findings().page;
     }
 
     SiteServer server;
     ProxyEnvironment proxy{server.ProxyUrl()};
-    CDownloader job;
+    DownloadJob job;
 };
 
 TEST_F(FetchPageTest, DecodesTheBodyAsUtf8Text)
@@ -161,19 +161,19 @@ TEST_F(FetchPageTest, EndlessPageIsLeftAtTheCap)
             return true;
         });
     });
-    job.m_pageUrl = QStringLiteral("http://pages.example/endless");
+    job.Findings().pageUrl = QStringLiteral("http://pages.example/endless");
     job.FetchPage();
 
-    EXPECT_EQ(job.m_page.size(), 1048575);
+    EXPECT_EQ(job.Findings().page.size(), 1048575);
     // What socket buffers take on top of the mebibyte; far below the rest.
     EXPECT_LT(sent->load(), std::size_t{64} << 20);
 }
 
 TEST_F(FetchPageTest, ErrorPagesAreTakenLikeAnyPage)
 {
-    job.m_pageUrl = QStringLiteral("http://pages.example/missing");
+    job.Findings().pageUrl = QStringLiteral("http://pages.example/missing");
     job.FetchPage();
-    EXPECT_EQ(job.m_page, QStringLiteral("no such page here"));
+    EXPECT_EQ(job.Findings().page, QStringLiteral("no such page here"));
 }
 
 TEST_F(FetchPageTest, ServerTroubleIsTriedAgainFromTheStart)
@@ -190,11 +190,11 @@ TEST_F(FetchPageTest, ServerTroubleIsTriedAgainFromTheStart)
             }
         });
     };
-    job.m_pageUrl = QStringLiteral("http://pages.example/busy");
+    job.Findings().pageUrl = QStringLiteral("http://pages.example/busy");
 
     serve(1);
     job.FetchPage();
-    EXPECT_EQ(job.m_page, QStringLiteral("<title>the page</title>"));
+    EXPECT_EQ(job.Findings().page, QStringLiteral("<title>the page</title>"));
     EXPECT_EQ(server.Requests().size(), 2u);
 
     serve(100);
@@ -210,7 +210,7 @@ TEST_F(FetchPageTest, ServerTroubleIsTriedAgainFromTheStart)
 TEST_F(FetchPageTest, UnreachableHostRaisesTheInternetError)
 {
     ProxyEnvironment dead(QStringLiteral("http://127.0.0.1:1"));
-    job.m_pageUrl = QStringLiteral("http://pages.example/p");
+    job.Findings().pageUrl = QStringLiteral("http://pages.example/p");
     EXPECT_THROW(job.FetchPage(), InternetError);
 }
 

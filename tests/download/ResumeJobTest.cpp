@@ -2,7 +2,7 @@
 // cut streams are resumed or started again, never spliced; faults are tried
 // again a bounded number of times.
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "support/FaultProxy.h"
 #include "support/FlvFiles.h"
 #include "support/JobTest.h"
@@ -142,7 +142,7 @@ TEST_P(ResumeJobTest, EndsWithTheWholeStreamOrAReason)
     EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(' ').toStdString();
 
     if (*c.reason != '\0') {
-        EXPECT_EQ(messages, (Messages{{1, 0}, {2, 0}, {5, JOB_ERROR_INTERNET}, {0, 0}}));
+        EXPECT_EQ(messages, (Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}));
         EXPECT_TRUE(job.Outcome().Remark().contains(QString::fromLatin1(c.reason))) << job.Outcome().Remark().toStdString();
         EXPECT_TRUE(OutputFiles().isEmpty());
         return;

@@ -15,7 +15,7 @@ constexpr char kTyped[] = "http://video.google.com/videoplay?docid=-811341712839
 
 class GoogleVideoTest : public ExtractorTest {
 protected:
-    GoogleVideoTest() : ExtractorTest(&CDownloader::ParseGoogleVideo) {}
+    GoogleVideoTest() : ExtractorTest(&DownloadJob::ParseGoogleVideo) {}
 };
 
 struct RecognitionCase {
@@ -75,9 +75,9 @@ TEST_F(GoogleVideoTest, TakesTitleAndUnescapedStreamAddressFromThePage)
                                         "%26secureurl%3DuAAAA%26sigh%3Dx-y_z"));
     Parse(QString::fromLatin1(kTyped));
 
-    EXPECT_TRUE(job.m_found);
-    EXPECT_EQ(job.m_fileName, QStringLiteral("GoogleVideo - Funny amp cats vol 2.avi"));
-    EXPECT_EQ(job.m_videoUrl,
+    EXPECT_TRUE(job.Findings().found);
+    EXPECT_EQ(job.Findings().fileName, QStringLiteral("GoogleVideo - Funny amp cats vol 2.avi"));
+    EXPECT_EQ(job.Findings().videoUrl,
               QStringLiteral("http://vp.video.google.com/videodownload?version=0&secureurl=uAAAA&sigh=x-y_z"));
 }
 
@@ -122,9 +122,9 @@ TEST_F(GoogleVideoTest, PlayerTagVariants)
         SCOPED_TRACE(c.name);
         server.Serve(kPage, c.page);
         Reparse(QString::fromLatin1(kTyped));
-        EXPECT_EQ(job.m_found, c.found);
-        EXPECT_EQ(job.m_videoUrl, c.videoUrl);
-        EXPECT_EQ(job.m_fileName, QStringLiteral("GoogleVideo - Clip.avi"));
+        EXPECT_EQ(job.Findings().found, c.found);
+        EXPECT_EQ(job.Findings().videoUrl, c.videoUrl);
+        EXPECT_EQ(job.Findings().fileName, QStringLiteral("GoogleVideo - Clip.avi"));
     }
 }
 
@@ -133,9 +133,9 @@ TEST_F(GoogleVideoTest, PageWithoutTitleIsNotFound)
     server.Serve(kPage, "<html><embed type=\"application/x-shockwave-flash\" "
                         "src=\"/googleplayer.swf?videoUrl=http%3A%2F%2Fv.example%2Fa.flv\"></html>");
     Parse(QString::fromLatin1(kTyped));
-    EXPECT_FALSE(job.m_found);
-    EXPECT_TRUE(job.m_fileName.isEmpty());
-    EXPECT_TRUE(job.m_videoUrl.isEmpty());
+    EXPECT_FALSE(job.Findings().found);
+    EXPECT_TRUE(job.Findings().fileName.isEmpty());
+    EXPECT_TRUE(job.Findings().videoUrl.isEmpty());
 }
 
 TEST_F(GoogleVideoTest, TitleMustCloseWithin120Characters)
@@ -150,9 +150,9 @@ TEST_F(GoogleVideoTest, TitleMustCloseWithin120Characters)
         SCOPED_TRACE(title.size());
         server.Serve(kPage, GoogleVideoPage(title, "http%3A%2F%2Fv.example%2Fa.flv"));
         Reparse(QString::fromLatin1(kTyped));
-        EXPECT_TRUE(job.m_found);
-        EXPECT_EQ(job.m_fileName, fileName);
-        EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://v.example/a.flv"));
+        EXPECT_TRUE(job.Findings().found);
+        EXPECT_EQ(job.Findings().fileName, fileName);
+        EXPECT_EQ(job.Findings().videoUrl, QStringLiteral("http://v.example/a.flv"));
     }
 }
 

@@ -15,7 +15,7 @@ constexpr char kWatch[] = "http://www.metacafe.com/watch/1234567/funny_cats/";
 
 class MetaCafeTest : public ExtractorTest {
 protected:
-    MetaCafeTest() : ExtractorTest(&CDownloader::ParseMetaCafe) {}
+    MetaCafeTest() : ExtractorTest(&DownloadJob::ParseMetaCafe) {}
 };
 
 struct RecognitionCase {
@@ -61,9 +61,9 @@ TEST_F(MetaCafeTest, TakesTitleAndUnescapedMediaAddressFromThePage)
                                       "1234567.flv%3Fkey%3Dab%26e%3D1&postRollContentURL=http%3A%2F%2Fad"));
     Parse(QString::fromLatin1(kWatch));
 
-    EXPECT_TRUE(job.m_found);
-    EXPECT_EQ(job.m_fileName, QStringLiteral("MetaCafe  - Funny amp cats vol 2.avi"));
-    EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://v.mccont.com/ItemFiles/1234567.flv?key=ab&e=1"));
+    EXPECT_TRUE(job.Findings().found);
+    EXPECT_EQ(job.Findings().fileName, QStringLiteral("MetaCafe  - Funny amp cats vol 2.avi"));
+    EXPECT_EQ(job.Findings().videoUrl, QStringLiteral("http://v.mccont.com/ItemFiles/1234567.flv?key=ab&e=1"));
 }
 
 TEST_F(MetaCafeTest, PlayerParameterVariants)
@@ -91,9 +91,9 @@ TEST_F(MetaCafeTest, PlayerParameterVariants)
         SCOPED_TRACE(c.name);
         server.Serve(kWatch, c.page);
         Reparse(QString::fromLatin1(kWatch));
-        EXPECT_EQ(job.m_found, c.found);
-        EXPECT_EQ(job.m_videoUrl, c.videoUrl);
-        EXPECT_EQ(job.m_fileName, QStringLiteral("MetaCafe  - Clip.avi"));
+        EXPECT_EQ(job.Findings().found, c.found);
+        EXPECT_EQ(job.Findings().videoUrl, c.videoUrl);
+        EXPECT_EQ(job.Findings().fileName, QStringLiteral("MetaCafe  - Clip.avi"));
     }
 }
 
@@ -101,9 +101,9 @@ TEST_F(MetaCafeTest, PageWithoutTitleIsNotFound)
 {
     server.Serve(kWatch, "<html><param name=\"flashvars\" value=\"mediaURL=http%3A%2F%2Fv.example%2Fa.flv\"/>");
     Parse(QString::fromLatin1(kWatch));
-    EXPECT_FALSE(job.m_found);
-    EXPECT_TRUE(job.m_fileName.isEmpty());
-    EXPECT_TRUE(job.m_videoUrl.isEmpty());
+    EXPECT_FALSE(job.Findings().found);
+    EXPECT_TRUE(job.Findings().fileName.isEmpty());
+    EXPECT_TRUE(job.Findings().videoUrl.isEmpty());
 }
 
 TEST_F(MetaCafeTest, TitleMustCloseWithin240Characters)
@@ -118,17 +118,17 @@ TEST_F(MetaCafeTest, TitleMustCloseWithin240Characters)
         SCOPED_TRACE(title.size());
         server.Serve(kWatch, MetaCafePage(title, "mediaURL=http%3A%2F%2Fv.example%2Fa.flv"));
         Reparse(QString::fromLatin1(kWatch));
-        EXPECT_TRUE(job.m_found);
-        EXPECT_EQ(job.m_fileName, fileName);
+        EXPECT_TRUE(job.Findings().found);
+        EXPECT_EQ(job.Findings().fileName, fileName);
     }
 }
 
 TEST_F(MetaCafeTest, TrailingPercentInTheMediaAddressEscapes)
 {
     server.Serve(kWatch, MetaCafePage("Clip", "mediaURL=http%3A%2F%2Fv.example%2Fa.flv%&itemID=1"));
-    job.m_url = QString::fromLatin1(kWatch);
+    job.Findings().url = QString::fromLatin1(kWatch);
     EXPECT_THROW(job.ParseMetaCafe(), std::invalid_argument);
-    EXPECT_FALSE(job.m_found);
+    EXPECT_FALSE(job.Findings().found);
 }
 
 TEST_F(MetaCafeTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)

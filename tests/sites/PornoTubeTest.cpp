@@ -24,7 +24,7 @@ constexpr char kTyped[] = "http://www.pornotube.com/media.php?m=1234567";
 
 class PornoTubeTest : public ExtractorTest {
 protected:
-    PornoTubeTest() : ExtractorTest(&CDownloader::ParsePornoTube) {}
+    PornoTubeTest() : ExtractorTest(&DownloadJob::ParsePornoTube) {}
 };
 
 struct RecognitionCase {
@@ -81,9 +81,9 @@ TEST_F(PornoTubeTest, BuildsTheStreamAddressFromTheAnswer)
     server.Serve(PlayerUrl("1234567"), PornoTubeAnswer("Hot clip (vol 2)", "U1", "M1"));
     Parse(QString::fromLatin1(kTyped));
 
-    EXPECT_TRUE(job.m_found);
-    EXPECT_EQ(job.m_fileName, QStringLiteral("PornoTube - Hot clip (vol 2).avi"));
-    EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://video.pornotube.com/U1/M1.flv"));
+    EXPECT_TRUE(job.Findings().found);
+    EXPECT_EQ(job.Findings().fileName, QStringLiteral("PornoTube - Hot clip (vol 2).avi"));
+    EXPECT_EQ(job.Findings().videoUrl, QStringLiteral("http://video.pornotube.com/U1/M1.flv"));
 }
 
 TEST_F(PornoTubeTest, AnswerVariants)
@@ -106,9 +106,9 @@ TEST_F(PornoTubeTest, AnswerVariants)
         SCOPED_TRACE(c.name);
         server.Serve(PlayerUrl("1234567"), c.answer);
         Reparse(QString::fromLatin1(kTyped));
-        EXPECT_TRUE(job.m_found);
-        EXPECT_EQ(job.m_fileName, c.fileName);
-        EXPECT_EQ(job.m_videoUrl, c.videoUrl);
+        EXPECT_TRUE(job.Findings().found);
+        EXPECT_EQ(job.Findings().fileName, c.fileName);
+        EXPECT_EQ(job.Findings().videoUrl, c.videoUrl);
     }
 }
 

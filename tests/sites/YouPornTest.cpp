@@ -15,7 +15,7 @@ constexpr char kPage[] = "http://www.youporn.com/watch/12345?user_choice=Enter";
 
 class YouPornTest : public ExtractorTest {
 protected:
-    YouPornTest() : ExtractorTest(&CDownloader::ParseYouPorn) {}
+    YouPornTest() : ExtractorTest(&DownloadJob::ParseYouPorn) {}
 };
 
 struct RecognitionCase {
@@ -70,9 +70,9 @@ TEST_F(YouPornTest, TakesTitleAndStreamAddressAsWritten)
     server.Serve(kPage, YouPornPage("Hot &amp; title: vol 2", file));
     Parse(QString::fromLatin1(kTyped));
 
-    EXPECT_TRUE(job.m_found);
-    EXPECT_EQ(job.m_fileName, QStringLiteral("Hot amp title vol 2.avi"));
-    EXPECT_EQ(job.m_videoUrl, QString::fromStdString(file));
+    EXPECT_TRUE(job.Findings().found);
+    EXPECT_EQ(job.Findings().fileName, QStringLiteral("Hot amp title vol 2.avi"));
+    EXPECT_EQ(job.Findings().videoUrl, QString::fromStdString(file));
 }
 
 TEST_F(YouPornTest, PlayerVariableVariants)
@@ -98,9 +98,9 @@ TEST_F(YouPornTest, PlayerVariableVariants)
         SCOPED_TRACE(c.name);
         server.Serve(kPage, c.page);
         Reparse(QString::fromLatin1(kTyped));
-        EXPECT_EQ(job.m_found, c.found);
-        EXPECT_EQ(job.m_videoUrl, c.videoUrl);
-        EXPECT_EQ(job.m_fileName, QStringLiteral("Clip.avi"));
+        EXPECT_EQ(job.Findings().found, c.found);
+        EXPECT_EQ(job.Findings().videoUrl, c.videoUrl);
+        EXPECT_EQ(job.Findings().fileName, QStringLiteral("Clip.avi"));
     }
 }
 
@@ -108,9 +108,9 @@ TEST_F(YouPornTest, PageWithoutTitleIsNotFound)
 {
     server.Serve(kPage, "<html>so.addVariable('file', 'http://v.example/a.flv');</html>");
     Parse(QString::fromLatin1(kTyped));
-    EXPECT_FALSE(job.m_found);
-    EXPECT_TRUE(job.m_fileName.isEmpty());
-    EXPECT_TRUE(job.m_videoUrl.isEmpty());
+    EXPECT_FALSE(job.Findings().found);
+    EXPECT_TRUE(job.Findings().fileName.isEmpty());
+    EXPECT_TRUE(job.Findings().videoUrl.isEmpty());
 }
 
 TEST_F(YouPornTest, TitleMustCloseWithin240Characters)
@@ -126,9 +126,9 @@ TEST_F(YouPornTest, TitleMustCloseWithin240Characters)
         SCOPED_TRACE(title.size());
         server.Serve(kPage, YouPornPage(title, "http://v.example/a.flv"));
         Reparse(QString::fromLatin1(kTyped));
-        EXPECT_TRUE(job.m_found);
-        EXPECT_EQ(job.m_fileName, fileName);
-        EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://v.example/a.flv"));
+        EXPECT_TRUE(job.Findings().found);
+        EXPECT_EQ(job.Findings().fileName, fileName);
+        EXPECT_EQ(job.Findings().videoUrl, QStringLiteral("http://v.example/a.flv"));
     }
 }
 

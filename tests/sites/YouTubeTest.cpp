@@ -11,7 +11,7 @@ namespace {
 
 class YouTubeTest : public ExtractorTest {
 protected:
-    YouTubeTest() : ExtractorTest(&CDownloader::ParseYouTube) {}
+    YouTubeTest() : ExtractorTest(&DownloadJob::ParseYouTube) {}
 };
 
 struct RecognitionCase {
@@ -63,9 +63,9 @@ TEST_F(YouTubeTest, TakesTitleAndStreamAddressFromThePage)
                  YouTubePage("Funny &amp; cats: part 2", "abcdefgh123", "T0k3n", "sKey"));
     Parse(QStringLiteral("http://youtube.com/watch?v=abcdefgh123"));
 
-    EXPECT_TRUE(job.m_found);
-    EXPECT_EQ(job.m_fileName, QStringLiteral("Funny amp cats part 2.avi"));
-    EXPECT_EQ(job.m_videoUrl,
+    EXPECT_TRUE(job.Findings().found);
+    EXPECT_EQ(job.Findings().fileName, QStringLiteral("Funny amp cats part 2.avi"));
+    EXPECT_EQ(job.Findings().videoUrl,
               QStringLiteral("http://www.youtube.com/get_video?video_id=abcdefgh123&t=T0k3n&sk=sKey"));
 }
 
@@ -84,8 +84,8 @@ TEST_F(YouTubeTest, ArgumentQuotingStyles)
         server.Serve("http://www.youtube.com/watch?v=abcdefgh123",
                      "<html><title>T</title><script>var " + args + "</script></html>");
         Reparse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
-        EXPECT_TRUE(job.m_found);
-        EXPECT_EQ(job.m_videoUrl, QStringLiteral("http://www.youtube.com/get_video?") + query);
+        EXPECT_TRUE(job.Findings().found);
+        EXPECT_EQ(job.Findings().videoUrl, QStringLiteral("http://www.youtube.com/get_video?") + query);
     }
 }
 
@@ -93,13 +93,13 @@ TEST_F(YouTubeTest, PagesWithoutTheMarkersAreNotFound)
 {
     server.Serve("http://www.youtube.com/watch?v=notitle11", "<html>swfArgs = {t: 1}</html>");
     Parse(QStringLiteral("http://www.youtube.com/watch?v=notitle11"));
-    EXPECT_FALSE(job.m_found);
-    EXPECT_EQ(job.m_pageUrl, QStringLiteral("http://www.youtube.com/watch?v=notitle11"));
+    EXPECT_FALSE(job.Findings().found);
+    EXPECT_EQ(job.Findings().pageUrl, QStringLiteral("http://www.youtube.com/watch?v=notitle11"));
 
     server.Serve("http://www.youtube.com/watch?v=noargs111", "<title>Only a title</title>");
     Parse(QStringLiteral("http://www.youtube.com/watch?v=noargs111"));
-    EXPECT_FALSE(job.m_found);
-    EXPECT_EQ(job.m_fileName, QStringLiteral("Only a title.avi"));
+    EXPECT_FALSE(job.Findings().found);
+    EXPECT_EQ(job.Findings().fileName, QStringLiteral("Only a title.avi"));
 }
 
 TEST_F(YouTubeTest, TitleClosingBeyondItsWindowGivesTheDefaultName)
@@ -108,13 +108,13 @@ TEST_F(YouTubeTest, TitleClosingBeyondItsWindowGivesTheDefaultName)
     server.Serve("http://www.youtube.com/watch?v=abcdefgh123",
                  YouTubePage(longTitle, "abcdefgh123", "t", "s"));
     Parse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
-    EXPECT_EQ(job.m_fileName, QStringLiteral("downloaded.avi"));
+    EXPECT_EQ(job.Findings().fileName, QStringLiteral("downloaded.avi"));
 
     const std::string fitting(220 - 7 - 8, 'y');
     server.Serve("http://www.youtube.com/watch?v=abcdefgh123",
                  YouTubePage(fitting, "abcdefgh123", "t", "s"));
     Reparse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
-    EXPECT_EQ(job.m_fileName, QString::fromStdString(fitting) + QStringLiteral(".avi"));
+    EXPECT_EQ(job.Findings().fileName, QString::fromStdString(fitting) + QStringLiteral(".avi"));
 }
 
 TEST_F(YouTubeTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)

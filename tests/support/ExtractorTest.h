@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "support/SiteServer.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +11,21 @@
 // Runs one site's extractor on a typed address, against the loopback server.
 class ExtractorTest : public ::testing::Test {
 protected:
-    using Extractor = void (CDownloader::*)();
+    using Extractor = void (DownloadJob::*)();
 
     explicit ExtractorTest(Extractor extractor) : m_extractor(extractor) {}
 
     void Parse(const QString& typed)
     {
-        job.m_url = typed;
+        job.Findings().url = typed;
         (job.*m_extractor)();
     }
 
     // Runs the extractor again as on a new job: nothing found yet.
     void Reparse(const QString& typed)
     {
-        job.m_found = false;
-        job.m_videoUrl.clear();
+        job.Findings().found = false;
+        job.Findings().videoUrl.clear();
         Parse(typed);
     }
 
@@ -33,12 +33,12 @@ protected:
     // anything.
     void ExpectSkippedWhenAlreadyFound(const QString& typed)
     {
-        job.m_found = true;
-        job.m_videoUrl = QStringLiteral("kept");
+        job.Findings().found = true;
+        job.Findings().videoUrl = QStringLiteral("kept");
         Parse(typed);
         EXPECT_TRUE(server.Targets().empty());
-        EXPECT_TRUE(job.m_pageUrl.isEmpty());
-        EXPECT_EQ(job.m_videoUrl, QStringLiteral("kept"));
+        EXPECT_TRUE(job.Findings().pageUrl.isEmpty());
+        EXPECT_EQ(job.Findings().videoUrl, QStringLiteral("kept"));
     }
 
     // The one page the extractor fetched; an empty pageUrl means the address
@@ -47,17 +47,17 @@ protected:
     {
         if (pageUrl.empty()) {
             EXPECT_TRUE(server.Targets().empty());
-            EXPECT_FALSE(job.m_found);
-            EXPECT_TRUE(job.m_pageUrl.isEmpty());
+            EXPECT_FALSE(job.Findings().found);
+            EXPECT_TRUE(job.Findings().pageUrl.isEmpty());
         } else {
             EXPECT_EQ(server.Targets(), std::vector<std::string>{pageUrl});
-            EXPECT_EQ(job.m_pageUrl, QString::fromStdString(pageUrl));
+            EXPECT_EQ(job.Findings().pageUrl, QString::fromStdString(pageUrl));
         }
     }
 
     SiteServer server;
     ProxyEnvironment proxy{server.ProxyUrl()};
-    CDownloader job;
+    DownloadJob job;
 
 private:
     Extractor m_extractor;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "support/JobSite.h"
 #include "support/QuickRetries.h"
 #include "support/SiteServer.h"
@@ -63,5 +63,5 @@ protected:
     StatusRecorder recorder;
     QMutex openedMutex;
     QStringList opened;
-    CDownloader job;
+    DownloadJob job;
 };

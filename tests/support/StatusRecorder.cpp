@@ -1,17 +1,17 @@
 #include "support/StatusRecorder.h"
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-void StatusRecorder::Follow(const CDownloader& job)
+void StatusRecorder::Follow(const DownloadJob& job)
 {
-    connect(&job, &CDownloader::stageChanged, this,
+    connect(&job, &DownloadJob::stageChanged, this,
             [this](JobStage stage) { m_messages.emplace_back(static_cast<int>(stage), 0); });
-    connect(&job, &CDownloader::finished, this, [this](const JobOutcome& outcome) {
-        m_messages.emplace_back(STATUS_DONE, static_cast<int>(outcome.error));
-        m_messages.emplace_back(STATUS_IDLE, 0);
+    connect(&job, &DownloadJob::finished, this, [this](const JobOutcome& outcome) {
+        m_messages.emplace_back(static_cast<int>(JobStage::Done), Code(outcome.error));
+        m_messages.emplace_back(static_cast<int>(JobStage::Idle), 0);
         m_idle = true;
     });
 }

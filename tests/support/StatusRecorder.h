@@ -1,11 +1,16 @@
 #pragma once
 
+#include "download/JobStatus.h"
+
 #include <QObject>
 
 #include <utility>
 #include <vector>
 
-class CDownloader;
+class DownloadJob;
+
+// An error as the number the recorded messages carry.
+constexpr int Code(JobError error) { return static_cast<int>(error); }
 
 // Collects a job's stage changes and its end as (stage, error) pairs, the
 // end as (Done, error) then (Idle, 0); the test's stand-in for the window.
@@ -13,7 +18,7 @@ class StatusRecorder : public QObject {
 public:
     using Message = std::pair<int, int>;  // stage, error
 
-    void Follow(const CDownloader& job);
+    void Follow(const DownloadJob& job);
 
     // Runs the event loop until the job has ended; false on time-out.
     bool WaitForIdle(int timeoutMs = 60000);

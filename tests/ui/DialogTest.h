@@ -48,9 +48,9 @@ protected:
     }
 
     // The window's job, to send its signals as if it ran.
-    CDownloader& Job() const
+    DownloadJob& Job() const
     {
-        auto* job = dlg->findChild<CDownloader*>();
+        auto* job = dlg->findChild<DownloadJob*>();
         EXPECT_NE(job, nullptr);
         return *job;
     }

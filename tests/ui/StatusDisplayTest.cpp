@@ -38,7 +38,7 @@ TEST_F(DialogTest, EntryFiguresAndRemarksReachTheLog)
         OpenDialog();
         // As the press of the button leaves it.
         DownloadButton(*dlg).setEnabled(false);
-        CDownloader& job = Job();
+        DownloadJob& job = Job();
         emit job.stageChanged(JobStage::GettingInfo, {});
         emit job.stageChanged(JobStage::Downloading, {});
         if (c.reached == JobStage::Converting)

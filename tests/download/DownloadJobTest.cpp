@@ -1,7 +1,7 @@
 // The whole job over real HTTP: the loopback server stands in for the sites
 // and the program reaches it as its proxy.
 
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 #include "download/OutputPath.h"
 #include "support/FlvFiles.h"
 #include "support/SitePages.h"
@@ -31,7 +31,7 @@ constexpr char kWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
 constexpr char kPage[] = "http://www.youtube.com/watch?v=abcdefgh123";
 constexpr char kStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
 
-class DownloaderTest : public JobTest {
+class DownloadJobTest : public JobTest {
 protected:
     void ServeVideoPage(const std::string& title = "My clip")
     {
@@ -41,7 +41,7 @@ protected:
     Messages RunJob(const QString& typed = QString::fromLatin1(kWatch)) { return JobTest::RunJob(typed); }
 };
 
-TEST_F(DownloaderTest, ConvertsARecognisedVideo)
+TEST_F(DownloadJobTest, ConvertsARecognisedVideo)
 {
     ServeVideoPage("My clip: the best!");
     server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
@@ -71,7 +71,7 @@ TEST_F(DownloaderTest, ConvertsARecognisedVideo)
     EXPECT_EQ(seen[0].remotePort, seen[1].remotePort);
 }
 
-TEST_F(DownloaderTest, StreamShorterThan12BytesIsNotConverted)
+TEST_F(DownloadJobTest, StreamShorterThan12BytesIsNotConverted)
 {
     ServeVideoPage();
     server.Serve(kStream, "01234567890", "video/x-flv");
@@ -83,12 +83,12 @@ TEST_F(DownloaderTest, StreamShorterThan12BytesIsNotConverted)
     EXPECT_TRUE(TempFiles().isEmpty());
 }
 
-TEST_F(DownloaderTest, StreamOf12BytesGoesToTheConverterAndIsKeptWhenItFails)
+TEST_F(DownloadJobTest, StreamOf12BytesGoesToTheConverterAndIsKeptWhenItFails)
 {
     ServeVideoPage();
     server.Serve(kStream, "not a video!", "video/x-flv");
 
-    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, JOB_ERROR_CONVERT}, {0, 0}}));
+    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, Code(JobError::Convert)}, {0, 0}}));
     EXPECT_TRUE(OutputFiles().isEmpty());
     // The stream stays for the user, where the job says it is.
     ASSERT_EQ(TempFiles().size(), 1);
@@ -98,7 +98,7 @@ TEST_F(DownloaderTest, StreamOf12BytesGoesToTheConverterAndIsKeptWhenItFails)
     EXPECT_TRUE(job.Outcome().note.isEmpty());
 }
 
-TEST_F(DownloaderTest, UnrecognisedAddressOpensTheSearch)
+TEST_F(DownloadJobTest, UnrecognisedAddressOpensTheSearch)
 {
     EXPECT_EQ(RunJob(QStringLiteral("cats & dogs #1 100%")),
               (Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}}));
@@ -107,22 +107,22 @@ TEST_F(DownloaderTest, UnrecognisedAddressOpensTheSearch)
     EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(DownloaderTest, SearchCarriesNonAsciiTextAsUtf8)
+TEST_F(DownloadJobTest, SearchCarriesNonAsciiTextAsUtf8)
 {
     RunJob(QStringLiteral("Кошка"));
     EXPECT_EQ(opened, QStringList{"http://www.tamble.example/search?client=tamble&q="
                                   "%D0%9A%D0%BE%D1%88%D0%BA%D0%B0"});
 }
 
-TEST_F(DownloaderTest, InternetErrorWhileExtracting)
+TEST_F(DownloadJobTest, InternetErrorWhileExtracting)
 {
     ProxyEnvironment dead(QStringLiteral("http://127.0.0.1:1"));
-    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {5, JOB_ERROR_INTERNET}, {0, 0}}));
+    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {5, Code(JobError::Internet)}, {0, 0}}));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(TempFiles().isEmpty());
 }
 
-TEST_F(DownloaderTest, InternetErrorWhileDownloading)
+TEST_F(DownloadJobTest, InternetErrorWhileDownloading)
 {
     ServeVideoPage();
     // Promises a megabyte, sends a little, then drops the connection.
@@ -134,12 +134,12 @@ TEST_F(DownloaderTest, InternetErrorWhileDownloading)
                                       });
     });
 
-    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {5, JOB_ERROR_INTERNET}, {0, 0}}));
+    EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}));
     EXPECT_TRUE(TempFiles().isEmpty());
     EXPECT_TRUE(OutputFiles().isEmpty());
 }
 
-TEST_F(DownloaderTest, SecondJobStartsCleanAfterAFailedOne)
+TEST_F(DownloadJobTest, SecondJobStartsCleanAfterAFailedOne)
 {
     ServeVideoPage();
     server.Serve(kStream, "short", "video/x-flv");
@@ -152,7 +152,7 @@ TEST_F(DownloaderTest, SecondJobStartsCleanAfterAFailedOne)
     EXPECT_EQ(RunJob(QStringLiteral("not a site")), (Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}}));
 }
 
-TEST_F(DownloaderTest, RunsToTheEndWithoutATarget)
+TEST_F(DownloadJobTest, RunsToTheEndWithoutATarget)
 {
     job.disconnect(&recorder);
     ServeVideoPage();
@@ -168,7 +168,7 @@ TEST_F(DownloaderTest, RunsToTheEndWithoutATarget)
     EXPECT_EQ(job.Outcome().outputPath, output.path() + QStringLiteral("/My clip.avi"));
 }
 
-TEST_F(DownloaderTest, PageBeyondOneMebibyteIsCut)
+TEST_F(DownloadJobTest, PageBeyondOneMebibyteIsCut)
 {
     // The player arguments stand past the page buffer, so the page is not a video.
     server.Serve(kPage, "<title>Big</title>" + std::string(1 << 20, ' ') +
@@ -177,7 +177,7 @@ TEST_F(DownloaderTest, PageBeyondOneMebibyteIsCut)
     EXPECT_EQ(server.Targets(), std::vector<std::string>{kPage});
 }
 
-TEST_F(DownloaderTest, ZeroByteEndsThePage)
+TEST_F(DownloadJobTest, ZeroByteEndsThePage)
 {
     std::string page = "<title>Zero</title>";
     page += '\0';
@@ -186,12 +186,12 @@ TEST_F(DownloaderTest, ZeroByteEndsThePage)
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}}));
 }
 
-TEST_F(DownloaderTest, DestroyingTheJobStopsItsDownload)
+TEST_F(DownloadJobTest, DestroyingTheJobStopsItsDownload)
 {
     ServeVideoPage();
     server.ServeTrickle(kStream);
 
-    auto doomed = std::make_unique<CDownloader>();
+    auto doomed = std::make_unique<DownloadJob>();
     doomed->Start(QString::fromLatin1(kWatch), output.path());
     ASSERT_TRUE(WaitUntil([&] {
         return doomed->Downloaded() >= 24 && doomed->Stage() == JobStage::Downloading;
@@ -205,7 +205,7 @@ TEST_F(DownloaderTest, DestroyingTheJobStopsItsDownload)
     EXPECT_TRUE(OutputFiles().isEmpty());
 }
 
-TEST_F(DownloaderTest, DestroyingTheJobWhileSavingLeavesNoStream)
+TEST_F(DownloadJobTest, DestroyingTheJobWhileSavingLeavesNoStream)
 {
     ServeVideoPage();
     // Long enough that the conversion is still running when the job goes.
@@ -215,7 +215,7 @@ TEST_F(DownloaderTest, DestroyingTheJobWhileSavingLeavesNoStream)
     flv.seconds = 30;
     server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), flv));
 
-    auto doomed = std::make_unique<CDownloader>();
+    auto doomed = std::make_unique<DownloadJob>();
     doomed->Start(QString::fromLatin1(kWatch), output.path());
     ASSERT_TRUE(WaitUntil([&] {
         return doomed->Stage() == JobStage::Converting || doomed->Stage() == JobStage::Done;
@@ -227,16 +227,16 @@ TEST_F(DownloaderTest, DestroyingTheJobWhileSavingLeavesNoStream)
     EXPECT_TRUE(OutputFiles().isEmpty());
 }
 
-TEST_F(DownloaderTest, AbortStopsTheJobBetweenItsSteps)
+TEST_F(DownloadJobTest, AbortStopsTheJobBetweenItsSteps)
 {
     // No transfer runs for an unknown address: only the job's own check
     // keeps it from opening the search.
     job.Abort();
-    job.m_url = QStringLiteral("not a site");
+    job.Findings().url = QStringLiteral("not a site");
     job.Run();
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(recorder.Messages(), (Messages{{1, 0}, {5, JOB_ERROR_OTHER}, {0, 0}}));
+    EXPECT_EQ(recorder.Messages(), (Messages{{1, 0}, {5, Code(JobError::Other)}, {0, 0}}));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(job.Outcome().reason, "aborted");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/JobOutcome.h"
+#include "download/SiteFindings.h"
 #include "download/ConvertToAvi.h"
 #include "download/JobStatus.h"
 #include "platform/HttpSession.h"
@@ -18,7 +19,7 @@
 // the stream into a temp file, convert it into an AVI file. Runs on a worker
 // thread; its stage changes and its outcome reach the receivers' threads as
 // queued signals.
-class CDownloader : public QObject, public HttpSession {
+class DownloadJob : public QObject, public HttpSession {
     Q_OBJECT
 public:
     static constexpr int kBufferSize = 1048576;
@@ -28,10 +29,10 @@ public:
     // converter's temporary output name is a short hidden one of its own.
     static constexpr int kMaxFileNameBytes = 255;
 
-    CDownloader();
+    DownloadJob();
     // Stops a running job (transfer or conversion aborted, temp file removed)
     // and waits for its thread.
-    ~CDownloader() override;
+    ~DownloadJob() override;
 
     // Starts a job on a new worker thread. Call only between jobs.
     void Start(const QString& url, const QString& folder);
@@ -50,29 +51,16 @@ public:
 
     // The live figures, for a timer on any thread (relaxed atomics; a stale
     // value only shows an older figure).
-    JobStage Stage() const { return static_cast<JobStage>(m_status.load(std::memory_order_relaxed)); }
+    JobStage Stage() const { return m_stage.load(std::memory_order_relaxed); }
     quint64 Downloaded() const { return m_downloaded.load(std::memory_order_relaxed); }
     int Progress() const { return m_progress.load(std::memory_order_relaxed); }
     JobFigures Figures() const { return {Stage(), Downloaded(), Progress()}; }
     // The last job's outcome; read it after Wait() or once finished() arrived.
     const JobOutcome& Outcome() const { return m_outcome; }
 
-    // What the site extractors read and fill.
-    bool m_found = false;
-    std::unique_ptr<char[]> m_buffer;
-    QString m_page;
-    QString m_url;
-    QString m_fileName;
-    QString m_allowedChars;
-    QString m_pageUrl;
-    QString m_videoUrl;
-    // The user's own file when the input is one: converted where it is and
-    // never written, moved or removed. Empty otherwise.
-    QString m_localPath;
-    // Site streams keep their own sound codec; other inputs get what players read.
-    InputOrigin m_origin = InputOrigin::SiteStream;
-    // What the server answered for the last page fetched.
-    HttpAnswer m_pageAnswer;
+    // What the input recognisers read and fill; reset by every job.
+    SiteFindings& Findings() { return m_findings; }
+    const SiteFindings& Findings() const { return m_findings; }
 
     // Page text and file names.
     void FetchPage();
@@ -100,9 +88,9 @@ signals:
     void finished(const JobOutcome& outcome);
 
 private:
-    void Post(int status, int error);
-    JobOutcome MakeOutcome(int error) const;
-    void SetStatus(int status);
+    void Post(JobStage stage);
+    JobOutcome MakeOutcome() const;
+    void SetStage(JobStage stage);
     // A web address nothing else took: asked for once, kept as the stream
     // when the answer is a video.
     void ProbeLink();
@@ -117,9 +105,13 @@ private:
     void CreateTempFile();
     void DiscardTempFile();
 
-    std::atomic<int> m_status{STATUS_IDLE};
-    std::atomic<int> m_error{JOB_ERROR_NONE};
-    // The output folder; the full output path from STATUS_CONVERTING on.
+    SiteFindings m_findings;
+    std::unique_ptr<char[]> m_buffer;
+    QString m_allowedChars;
+    std::atomic<JobStage> m_stage{JobStage::Idle};
+    // The worker's own, like everything below that is not atomic.
+    JobError m_error = JobError::None;
+    // The output folder; the full output path from the conversion on.
     QString m_folder;
     QString m_tempPath;
     std::atomic<quint64> m_downloaded{0};
@@ -127,8 +119,8 @@ private:
     std::unique_ptr<TempFile> m_tempFile;
     // Why the job failed, or a note on one that went through.
     QString m_outcomeText;
-    // The last stage begun, for the outcome; the worker's own.
-    int m_reached = STATUS_IDLE;
+    // The last stage begun, for the outcome.
+    JobStage m_reached = JobStage::Idle;
     JobOutcome m_outcome;
 
     OpenUrlFunction m_openUrl;

@@ -1,4 +1,4 @@
-#include "download/Downloader.h"
+#include "download/DownloadJob.h"
 
 #include "download/ConverterLoader.h"
 #include "download/LocalInput.h"
@@ -33,14 +33,14 @@ QString AllowedFileNameChars()
 
 }  // namespace
 
-CDownloader::CDownloader()
+DownloadJob::DownloadJob()
     : HttpSession(QString::fromLatin1(kUserAgent)),
       m_buffer(new char[kBufferSize]),
       m_allowedChars(AllowedFileNameChars())
 {
 }
 
-CDownloader::~CDownloader()
+DownloadJob::~DownloadJob()
 {
     Abort();
     Wait();
@@ -49,81 +49,78 @@ CDownloader::~CDownloader()
     WaitForConverterLoad();
 }
 
-void CDownloader::Start(const QString& url, const QString& folder)
+void DownloadJob::Start(const QString& url, const QString& folder)
 {
     Wait();
-    m_url = url;
+    m_findings.url = url;
     m_folder = folder;
     ResetAbort();
     m_worker = std::thread([this] { Run(); });
 }
 
-void CDownloader::Wait()
+void DownloadJob::Wait()
 {
     if (m_worker.joinable())
         m_worker.join();
 }
 
-QString CDownloader::SearchUrl(const QString& typed)
+QString DownloadJob::SearchUrl(const QString& typed)
 {
     return ProgramSettings::MakerWeb() + QStringLiteral("/search?client=tamble&q=") +
            QString::fromLatin1(QUrl::toPercentEncoding(typed));
 }
 
-void CDownloader::Post(int status, int error)
+void DownloadJob::Post(JobStage stage)
 {
-    if (status != STATUS_DONE && status != STATUS_IDLE)
-        m_reached = status;
-    switch (status) {
-    case STATUS_GETTING_INFO:
-    case STATUS_DOWNLOADING:
-    case STATUS_SEARCHING:
-        emit stageChanged(static_cast<JobStage>(status), {});
+    switch (stage) {
+    case JobStage::GettingInfo:
+    case JobStage::Downloading:
+    case JobStage::Searching:
+        m_reached = stage;
+        emit stageChanged(stage, {});
         break;
-    case STATUS_CONVERTING:
-        emit stageChanged(JobStage::Converting, m_folder);
+    case JobStage::Converting:
+        m_reached = stage;
+        emit stageChanged(stage, m_folder);
         break;
-    case STATUS_DONE:
-        m_outcome = MakeOutcome(error);
+    case JobStage::Done:
+        m_outcome = MakeOutcome();
         emit finished(m_outcome);
         break;
-    default:
+    case JobStage::Idle:
         break;
     }
 }
 
-JobOutcome CDownloader::MakeOutcome(int error) const
+JobOutcome DownloadJob::MakeOutcome() const
 {
     JobOutcome outcome;
-    outcome.error = static_cast<JobError>(error);
+    outcome.error = m_error;
     (outcome.Failed() ? outcome.reason : outcome.note) = m_outcomeText;
     if (outcome.error == JobError::Convert)
         outcome.keptStream = m_tempPath;
     outcome.outputPath = m_folder;
     outcome.bytes = m_downloaded.load();
     outcome.permille = m_progress.load();
-    outcome.reached = static_cast<JobStage>(m_reached);
+    outcome.reached = m_reached;
     return outcome;
 }
 
-void CDownloader::SetStatus(int status)
+void DownloadJob::SetStage(JobStage stage)
 {
-    m_status = status;
-    Post(status, m_error);
+    m_stage = stage;
+    Post(stage);
 }
 
-void CDownloader::Run()
+void DownloadJob::Run()
 {
     m_tempFile.reset();
     m_tempPath.clear();
     m_outcomeText.clear();
-    m_status = STATUS_GETTING_INFO;
-    Post(STATUS_GETTING_INFO, JOB_ERROR_NONE);
-    m_error = JOB_ERROR_NONE;
-    m_found = false;
-    m_pageAnswer = {};
-    m_localPath.clear();
-    m_origin = InputOrigin::SiteStream;
+    m_error = JobError::None;
+    m_reached = JobStage::Idle;
+    m_findings = SiteFindings{m_findings.url};
+    SetStage(JobStage::GettingInfo);
     m_inputReady = false;
 
     // Abort() stops transfers and the conversion from inside; between the
@@ -134,32 +131,32 @@ void CDownloader::Run()
     };
     try {
         for (const auto extractor :
-             {&CDownloader::ParseYouTube, &CDownloader::ParseGoogleVideo, &CDownloader::ParseMetaCafe,
-              &CDownloader::ParseYouPorn, &CDownloader::ParsePornoTube, &CDownloader::ParseDirectLink,
-              &CDownloader::ParseLocalFile, &CDownloader::ProbeLink}) {
+             {&DownloadJob::ParseYouTube, &DownloadJob::ParseGoogleVideo, &DownloadJob::ParseMetaCafe,
+              &DownloadJob::ParseYouPorn, &DownloadJob::ParsePornoTube, &DownloadJob::ParseDirectLink,
+              &DownloadJob::ParseLocalFile, &DownloadJob::ProbeLink}) {
             stopIfAborted();
             (this->*extractor)();
         }
         stopIfAborted();
-        if (m_found) {
+        if (m_findings.found) {
             if (!m_inputReady)
                 DownloadStream();
             stopIfAborted();
-            if (m_error == JOB_ERROR_NONE)
+            if (m_error == JobError::None)
                 ConvertStream();
         } else {
             Search();
         }
     } catch (const InternetError& e) {
-        m_error = JOB_ERROR_INTERNET;
+        m_error = JobError::Internet;
         m_outcomeText = QString::fromStdString(e.what());
         DiscardTempFile();
     } catch (const std::exception& e) {
-        m_error = JOB_ERROR_OTHER;
+        m_error = JobError::Other;
         m_outcomeText = QString::fromStdString(e.what());
         DiscardTempFile();
     } catch (...) {
-        m_error = JOB_ERROR_OTHER;
+        m_error = JobError::Other;
         m_outcomeText = QStringLiteral("unexpected error");
         DiscardTempFile();
     }
@@ -168,32 +165,29 @@ void CDownloader::Run()
     if (Aborted())
         DiscardTempFile();
 
-    m_status = STATUS_DONE;
-    Post(STATUS_DONE, m_error);
-    m_status = STATUS_IDLE;
-    m_error = JOB_ERROR_NONE;
-    Post(STATUS_IDLE, JOB_ERROR_NONE);
+    SetStage(JobStage::Done);
+    m_stage = JobStage::Idle;
 }
 
-void CDownloader::DownloadStream()
+void DownloadJob::DownloadStream()
 {
     BeginStream();
     StreamTransfer transfer(*this, *m_tempFile, kStreamChunk, [this](quint64 onDisk) { m_downloaded = onDisk; });
-    EndStream(transfer.Run(m_videoUrl, QStringLiteral("the video stream")));
+    EndStream(transfer.Run(m_findings.videoUrl, QStringLiteral("the video stream")));
 }
 
-void CDownloader::BeginStream()
+void DownloadJob::BeginStream()
 {
     // A folder that cannot take the AVI fails now, not after the download.
     CheckOutputFolder(m_folder);
     m_downloaded = 0;
-    SetStatus(STATUS_DOWNLOADING);
+    SetStage(JobStage::Downloading);
     // The converter loads on another core while the stream arrives.
     PreloadConverter();
     CreateTempFile();
 }
 
-void CDownloader::WriteStream(const char* data, std::size_t size)
+void DownloadJob::WriteStream(const char* data, std::size_t size)
 {
     // Written a chunk at a time, so the figure moves as the file grows.
     while (size > 0) {
@@ -205,7 +199,7 @@ void CDownloader::WriteStream(const char* data, std::size_t size)
     }
 }
 
-void CDownloader::EndStream(const HttpAnswer& answer)
+void DownloadJob::EndStream(const HttpAnswer& answer)
 {
     m_tempFile->Close();
     m_tempFile.reset();
@@ -217,30 +211,30 @@ void CDownloader::EndStream(const HttpAnswer& answer)
             QStringLiteral("the server answered %1 for the video stream").arg(answer.Text()).toStdString());
     }
     if (m_downloaded < kMinStreamBytes) {
-        m_error = JOB_ERROR_SHORT_STREAM;
+        m_error = JobError::ShortStream;
         m_outcomeText = QStringLiteral("the stream is shorter than %1 bytes").arg(kMinStreamBytes);
         // Too short to be a video: nothing worth keeping.
         DiscardTempFile();
     }
 }
 
-void CDownloader::ConvertStream()
+void DownloadJob::ConvertStream()
 {
     m_progress = 0;
-    m_folder = OutputPath(m_folder, m_fileName);
-    const QString input = m_localPath.isEmpty() ? m_tempPath : m_localPath;
+    m_folder = OutputPath(m_folder, m_findings.fileName);
+    const QString input = m_findings.localPath.isEmpty() ? m_tempPath : m_findings.localPath;
     // The finished AVI replaces a file of its name: never the input itself.
     if (SameFile(input, m_folder))
         throw FileError("the AVI file would replace its own input '" + input.toStdString() + "'");
-    SetStatus(STATUS_CONVERTING);
+    SetStage(JobStage::Converting);
     ConvertOptions options;
-    options.origin = m_origin;
+    options.origin = m_findings.origin;
     options.profile = m_profile;
     const ConvertOutcome outcome = ConvertToAviInModule(
         QFile::encodeName(input), QFile::encodeName(m_folder), &m_progress, &AbortFlag(), options);
     if (!outcome.ok) {
-        m_error = JOB_ERROR_CONVERT;
-        if (m_origin == InputOrigin::Other && !outcome.aborted && outcome.notMedia) {
+        m_error = JobError::Convert;
+        if (m_findings.origin == InputOrigin::Other && !outcome.aborted && outcome.notMedia) {
             m_outcomeText = QStringLiteral("not a video file");
             // Nothing of it is worth keeping.
             DiscardTempFile();
@@ -256,23 +250,23 @@ void CDownloader::ConvertStream()
     m_tempPath.clear();
 }
 
-void CDownloader::Search()
+void DownloadJob::Search()
 {
-    SetStatus(STATUS_SEARCHING);
-    if (m_pageAnswer.IsError())
-        m_outcomeText = QStringLiteral("the server answered %1 for the page").arg(m_pageAnswer.Text());
-    const QString address = SearchUrl(m_url);
+    SetStage(JobStage::Searching);
+    if (m_findings.pageAnswer.IsError())
+        m_outcomeText = QStringLiteral("the server answered %1 for the page").arg(m_findings.pageAnswer.Text());
+    const QString address = SearchUrl(m_findings.url);
     if (m_openUrl)
         m_openUrl(address);
 }
 
-void CDownloader::CreateTempFile()
+void DownloadJob::CreateTempFile()
 {
     m_tempFile = std::make_unique<TempFile>(QStringLiteral("tj"));
     m_tempPath = m_tempFile->Path();
 }
 
-void CDownloader::DiscardTempFile()
+void DownloadJob::DiscardTempFile()
 {
     m_tempFile.reset();
     RemoveFile(m_tempPath);
