@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+class GrowingStream;
+
 // Where the input came from. The sites' Flash streams keep their own sound
 // codec; anything else gets sound that MPEG-4 players read (MP3 or AC-3).
 enum class InputOrigin { SiteStream, Other };
@@ -16,6 +18,10 @@ enum class ConvertProfile { Player, Original };
 struct ConvertOptions {
     InputOrigin origin = InputOrigin::SiteStream;
     ConvertProfile profile = ConvertProfile::Player;
+    // Set when a download is still writing the input file: the converter
+    // reads it as it grows and stops when the download fails or starts
+    // again. Null for a whole file.
+    GrowingStream* growing = nullptr;
 };
 
 // How a conversion ended.

@@ -1,6 +1,7 @@
 #include "download/DownloadJob.h"
 
 #include "download/ConverterLoader.h"
+#include "download/EarlyConversion.h"
 #include "download/LocalInput.h"
 #include "download/OutputPath.h"
 #include "download/StreamTransfer.h"
@@ -160,6 +161,7 @@ void DownloadJob::Run()
         m_outcomeText = QStringLiteral("unexpected error");
         DiscardTempFile();
     }
+    m_early.reset();
     // An aborted job leaves nothing behind, not even a stream kept for a
     // failed conversion.
     if (Aborted())
@@ -172,8 +174,31 @@ void DownloadJob::Run()
 void DownloadJob::DownloadStream()
 {
     BeginStream();
-    StreamTransfer transfer(*this, *m_tempFile, kStreamChunk, [this](quint64 onDisk) { m_downloaded = onDisk; });
+    StreamTransfer transfer(*this, *m_tempFile, kStreamChunk, [this](quint64 onDisk) {
+        m_downloaded = onDisk;
+        if (m_early)
+            m_early->OnDisk(onDisk);
+    });
     EndStream(transfer.Run(m_findings.videoUrl, QStringLiteral("the video stream")));
+}
+
+void DownloadJob::PrepareEarlyConversion()
+{
+    const QString output = OutputPath(m_folder, m_findings.fileName);
+    // Left to the conversion after the download, which says why it cannot.
+    if (SameFile(m_tempPath, output))
+        return;
+    m_progress = 0;
+    m_early = std::make_unique<EarlyConversion>(QFile::encodeName(m_tempPath), QFile::encodeName(output),
+                                                Options(), &m_progress, &AbortFlag());
+}
+
+ConvertOptions DownloadJob::Options() const
+{
+    ConvertOptions options;
+    options.origin = m_findings.origin;
+    options.profile = m_profile;
+    return options;
 }
 
 void DownloadJob::BeginStream()
@@ -185,6 +210,7 @@ void DownloadJob::BeginStream()
     // The converter loads on another core while the stream arrives.
     PreloadConverter();
     CreateTempFile();
+    PrepareEarlyConversion();
 }
 
 void DownloadJob::WriteStream(const char* data, std::size_t size)
@@ -194,6 +220,8 @@ void DownloadJob::WriteStream(const char* data, std::size_t size)
         const std::size_t chunk = std::min<std::size_t>(size, kStreamChunk);
         m_tempFile->Write(data, chunk);
         m_downloaded += chunk;
+        if (m_early)
+            m_early->OnDisk(m_downloaded);
         data += chunk;
         size -= chunk;
     }
@@ -215,23 +243,33 @@ void DownloadJob::EndStream(const HttpAnswer& answer)
         m_outcomeText = QStringLiteral("the stream is shorter than %1 bytes").arg(kMinStreamBytes);
         // Too short to be a video: nothing worth keeping.
         DiscardTempFile();
+        return;
     }
+    if (m_early)
+        m_early->Finish();
 }
 
 void DownloadJob::ConvertStream()
 {
-    m_progress = 0;
     m_folder = OutputPath(m_folder, m_findings.fileName);
     const QString input = m_findings.localPath.isEmpty() ? m_tempPath : m_findings.localPath;
     // The finished AVI replaces a file of its name: never the input itself.
     if (SameFile(input, m_folder))
         throw FileError("the AVI file would replace its own input '" + input.toStdString() + "'");
     SetStage(JobStage::Converting);
-    ConvertOptions options;
-    options.origin = m_findings.origin;
-    options.profile = m_profile;
-    const ConvertOutcome outcome = ConvertToAviInModule(
-        QFile::encodeName(input), QFile::encodeName(m_folder), &m_progress, &AbortFlag(), options);
+    ConvertOutcome outcome;
+    if (m_early && m_early->Started()) {
+        // Begun while the stream arrived; the figure goes on from there.
+        outcome = m_early->Result();
+    }
+    m_early.reset();
+    // Not begun early, or failed reading the stream as it arrived: the
+    // whole file, as it is read after the download.
+    if (!outcome.ok && !outcome.aborted) {
+        m_progress = 0;
+        outcome = ConvertToAviInModule(QFile::encodeName(input), QFile::encodeName(m_folder), &m_progress,
+                                       &AbortFlag(), Options());
+    }
     if (!outcome.ok) {
         m_error = JobError::Convert;
         if (m_findings.origin == InputOrigin::Other && !outcome.aborted && outcome.notMedia) {
@@ -268,6 +306,8 @@ void DownloadJob::CreateTempFile()
 
 void DownloadJob::DiscardTempFile()
 {
+    // Its reader first.
+    m_early.reset();
     m_tempFile.reset();
     RemoveFile(m_tempPath);
     m_tempPath.clear();

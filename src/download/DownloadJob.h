@@ -19,6 +19,8 @@
 // the stream into a temp file, convert it into an AVI file. Runs on a worker
 // thread; its stage changes and its outcome reach the receivers' threads as
 // queued signals.
+class EarlyConversion;
+
 class DownloadJob : public QObject, public HttpSession {
     Q_OBJECT
 public:
@@ -98,6 +100,9 @@ private:
     bool SiteTookTheAddress() const;
     void DownloadStream();
     void BeginStream();
+    // Makes ready to convert the stream while it arrives.
+    void PrepareEarlyConversion();
+    ConvertOptions Options() const;
     void WriteStream(const char* data, std::size_t size);
     void EndStream(const HttpAnswer& answer);
     void ConvertStream();
@@ -117,6 +122,9 @@ private:
     std::atomic<quint64> m_downloaded{0};
     std::atomic<int> m_progress{0};
     std::unique_ptr<TempFile> m_tempFile;
+    // The conversion that may start while the stream downloads; reset (and
+    // its thread joined) before the temp file goes.
+    std::unique_ptr<EarlyConversion> m_early;
     // Why the job failed, or a note on one that went through.
     QString m_outcomeText;
     // The last stage begun, for the outcome.

@@ -20,9 +20,7 @@ Status Converter::Run()
 {
     if (auto failure = CheckAbort())
         return failure;
-    m_input.SetOrigin(m_options.origin);
-    if (auto failure = m_inputBytes.isNull() ? m_input.Open(m_inputPath, m_abort)
-                                             : m_input.OpenBytes(m_inputBytes, m_abort))
+    if (auto failure = OpenInput())
         return failure;
     if (auto failure = m_output.Create(m_outputPath, m_abort))
         return failure;
@@ -39,6 +37,16 @@ Status Converter::Run()
     if (auto failure = ConvertPackets())
         return failure;
     return Finish();
+}
+
+Status Converter::OpenInput()
+{
+    m_input.SetOrigin(m_options.origin);
+    if (!m_inputBytes.isNull())
+        return m_input.OpenBytes(m_inputBytes, m_abort);
+    if (m_options.growing)
+        return m_input.OpenGrowing(m_inputPath, *m_options.growing, m_abort);
+    return m_input.Open(m_inputPath, m_abort);
 }
 
 Status Converter::AddStreams()

@@ -35,6 +35,7 @@ public:
     const QString& EndedEarly() const { return m_input.EndedEarly(); }
 
 private:
+    Status OpenInput();
     Status AddStreams();
     Status OpenCodecs();
     Status ConvertPackets();

@@ -51,6 +51,14 @@ Status GrowingInputIo::Open(const QByteArray& path)
     return std::nullopt;
 }
 
+std::int64_t GrowingInputIo::WholeSize() const
+{
+    const GrowingStream::Extent now = m_stream.Now(m_abort);
+    if (now.state != GrowingStream::State::Complete || now.generation != m_generation)
+        return -1;
+    return now.available;
+}
+
 int GrowingInputIo::ReadPacket(void* opaque, std::uint8_t* buffer, int size)
 {
     return static_cast<GrowingInputIo*>(opaque)->Read(buffer, size);

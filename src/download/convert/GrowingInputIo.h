@@ -49,6 +49,8 @@ public:
     AVIOContext* Context() const { return m_io.get(); }
     // Why reading stopped early; None while it may go on and at a real end.
     Stop Stopped() const { return m_stop; }
+    // The file's size once the download is whole; -1 before.
+    std::int64_t WholeSize() const;
 
 private:
     static int ReadPacket(void* opaque, std::uint8_t* buffer, int size);

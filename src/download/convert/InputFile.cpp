@@ -1,5 +1,6 @@
 #include "download/convert/InputFile.h"
 
+#include "download/convert/GrowingInputIo.h"
 #include "download/convert/Interrupt.h"
 
 #include <QFile>
@@ -114,9 +115,11 @@ InputFile::InputFile() = default;
 
 InputFile::~InputFile()
 {
-    // The context goes first: it reads through the memory's I/O.
+    // The context goes first: it reads through the memory's or the growing
+    // file's I/O.
     m_context.reset();
     m_memory.reset();
+    m_growing.reset();
 }
 
 Status InputFile::Open(const QByteArray& path, const std::atomic<bool>* abort)
@@ -142,13 +145,56 @@ Status InputFile::OpenBytes(const QByteArray& bytes, const std::atomic<bool>* ab
         av_free(buffer);
         return AvFailure(QStringLiteral("open input"), AVERROR(ENOMEM));
     }
+    return AnalyseCustom(m_memory->io.get(), abort);
+}
+
+Status InputFile::OpenGrowing(const QByteArray& path, GrowingStream& stream, const std::atomic<bool>* abort)
+{
+    m_path = path;
+    m_growing = std::make_unique<GrowingInputIo>(stream, abort);
+    if (auto failure = m_growing->Open(path))
+        return failure;
+    Status status = AnalyseCustom(m_growing->Context(), abort);
+    // Whatever the demuxer made of a read that was cut off, the reason is
+    // the download's.
+    if (Status stopped = DownloadStopped())
+        return stopped;
+    return status;
+}
+
+Status InputFile::AnalyseCustom(AVIOContext* io, const std::atomic<bool>* abort)
+{
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)
         return AvFailure(QStringLiteral("open input"), AVERROR(ENOMEM));
     raw->interrupt_callback = InterruptFor(abort);
-    raw->pb = m_memory->io.get();
+    raw->pb = io;
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     return Analyse(raw, "");
+}
+
+Status InputFile::DownloadStopped() const
+{
+    if (!m_growing)
+        return std::nullopt;
+    switch (m_growing->Stopped()) {
+    case GrowingInputIo::Stop::None:
+        return std::nullopt;
+    case GrowingInputIo::Stop::Aborted:
+        return AvFailure(QStringLiteral("read input"), AVERROR_EXIT);
+    case GrowingInputIo::Stop::Failed:
+        return Failure{QStringLiteral("read input"), QStringLiteral("the download failed")};
+    case GrowingInputIo::Stop::Restarted:
+        return Failure{QStringLiteral("read input"), QStringLiteral("the download started again")};
+    }
+    return std::nullopt;
+}
+
+std::int64_t InputFile::Size() const
+{
+    if (m_size <= 0 && m_growing)
+        return m_growing->WholeSize();
+    return m_size;
 }
 
 Status InputFile::Analyse(AVFormatContext* raw, const char* url)
@@ -238,8 +284,15 @@ Status InputFile::Read(AVPacket* packet, bool& end)
 {
     end = false;
     const int result = av_read_frame(m_context.get(), packet);
+    if (result < 0) {
+        if (Status stopped = DownloadStopped())
+            return stopped;
+    }
     if (result == AVERROR_EOF) {
         end = true;
+        // A growing file ends only once it is whole: its size is known now.
+        if (m_growing)
+            m_size = m_growing->WholeSize();
         if (TagsCut(m_lastPos))
             m_endedEarly = QStringLiteral("the stream ends in the middle of a packet");
         return std::nullopt;
@@ -285,9 +338,10 @@ bool InputFile::TagsCut(std::int64_t from)
     // streams (MP3) the parser drops the mark that it was cut, and a tag
     // header cut short gives no packet at all. So walk the tags from the
     // last one read to the end of the file: each header tells how long its
-    // tag should be.
+    // tag should be. A growing file is read as a pipe, but seeks back
+    // inside it once it is whole.
     AVIOContext* pb = m_context->pb;
-    if (!pb || !(pb->seekable & AVIO_SEEKABLE_NORMAL) || m_size <= 0 || from < 0 ||
+    if (!pb || !((pb->seekable & AVIO_SEEKABLE_NORMAL) || m_growing) || m_size <= 0 || from < 0 ||
         std::strcmp(m_context->iformat->name, "flv") != 0)
         return false;
     std::int64_t pos = from;

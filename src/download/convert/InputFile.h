@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <memory>
 
+class GrowingStream;
+
 namespace convert {
+
+class GrowingInputIo;
 
 // The demuxed input: its format probed by the library, its streams analysed,
 // and the streams to convert picked.
@@ -27,6 +31,10 @@ public:
     Status Open(const QByteArray& path, const std::atomic<bool>* abort);
     // The same for a stream held in memory, read through custom I/O.
     Status OpenBytes(const QByteArray& bytes, const std::atomic<bool>* abort);
+    // The same for a file a download is still writing: read as it grows.
+    // When the download fails, starts again or the job is aborted, Open and
+    // Read fail with the reason.
+    Status OpenGrowing(const QByteArray& path, GrowingStream& stream, const std::atomic<bool>* abort);
 
     AVFormatContext* Context() const { return m_context.get(); }
     // The streams to convert, -1 for none. With several streams of a type a
@@ -34,8 +42,9 @@ public:
     // default, else the first.
     int VideoIndex() const { return m_video; }
     int AudioIndex() const { return m_audio; }
-    // The input's size in bytes as the library reports it (<= 0 if unknown).
-    std::int64_t Size() const { return m_size; }
+    // The input's size in bytes as the library reports it (<= 0 if unknown);
+    // a growing file's once its download is whole.
+    std::int64_t Size() const;
 
     // Next packet in file order; sets end instead at the end of the file, and
     // also where the stream is cut (a packet cut short by the end of the
@@ -50,6 +59,10 @@ private:
     struct Memory;
 
     Status Analyse(AVFormatContext* raw, const char* url);
+    // Reads through custom I/O.
+    Status AnalyseCustom(AVIOContext* io, const std::atomic<bool>* abort);
+    // Why a growing input stopped before its end; nothing while it reads on.
+    Status DownloadStopped() const;
     Status Unrecognised(int code) const;
     void PickStreams();
     // The input's first bytes and its size, read apart from the library to
@@ -60,8 +73,9 @@ private:
     // file.
     bool TagsCut(std::int64_t from);
 
-    // Outlives the context that reads through it.
+    // Outlive the context that reads through them.
     std::unique_ptr<Memory> m_memory;
+    std::unique_ptr<GrowingInputIo> m_growing;
     InputFormatPtr m_context;
     QString m_endedEarly;
     QByteArray m_path;
