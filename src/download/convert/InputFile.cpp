@@ -284,9 +284,11 @@ Status InputFile::Read(AVPacket* packet, bool& end)
 {
     end = false;
     const int result = av_read_frame(m_context.get(), packet);
-    if (result < 0) {
-        if (Status stopped = DownloadStopped())
-            return stopped;
+    // A read cut off by the download's end may still give a packet (cut
+    // short, or marked corrupt): none of it counts.
+    if (Status stopped = DownloadStopped()) {
+        av_packet_unref(packet);
+        return stopped;
     }
     if (result == AVERROR_EOF) {
         end = true;
