@@ -214,6 +214,31 @@ INSTANTIATE_TEST_SUITE_P(
         Container{"Mp4IndexAtTheEnd", "late.mp4", {"-c:v", "mpeg4", "-c:a", "aac"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ConvertWhileDownloadingTest, UnreadableStreamIsKeptAndReportedOnceTheDownloadEnds)
+{
+    // A Flash video's header, then no tag at all: the conversion starts
+    // early and cannot succeed.
+    QByteArray bytes("FLV\x01\x05\x00\x00\x00\x09\x00\x00\x00\x00", 13);
+    for (int i = 0; i < 60000; ++i)
+        bytes += static_cast<char>((i * 7919 + 13) % 251);
+    const std::string url = "http://media.example.org/v/clip.flv";
+    Serving serving;
+    serving.patience = 300ms;
+    ServeSlowly(url, bytes, serving, std::make_shared<std::atomic<bool>>(false));
+    WatchConvertingStage();
+
+    EXPECT_EQ(RunJob(QString::fromStdString(url)),
+              (Messages{{1, 0}, {2, 0}, {3, 0}, {5, Code(JobError::Convert)}, {0, 0}}));
+    EXPECT_EQ(m_downloadedAtConverting.load(), static_cast<quint64>(bytes.size()));
+    EXPECT_TRUE(job.Outcome().reason.contains(QStringLiteral("the stream ends before its first frame")))
+        << job.Outcome().reason.toStdString();
+    EXPECT_TRUE(OutputFiles().isEmpty()) << OutputFiles().join(' ').toStdString();
+    // The whole stream stays where the job says.
+    ASSERT_EQ(TempFiles().size(), 1);
+    EXPECT_EQ(job.Outcome().keptStream, temp.filePath(TempFiles().front()));
+    EXPECT_TRUE(ReadAll(job.Outcome().keptStream) == bytes);
+}
+
 // --- a download that breaks off while the conversion runs ------------------
 
 struct BreakCase {
