@@ -63,10 +63,19 @@ protected:
         return text.mid(kBanner.size());
     }
 
-    // Runs the event loop until the job has ended; false after a minute.
+    // The window's queue of addresses.
+    JobQueue& Queue() const
+    {
+        auto* queue = dlg->findChild<JobQueue*>(QStringLiteral("queue"));
+        EXPECT_NE(queue, nullptr);
+        return *queue;
+    }
+
+    // Runs the event loop until the queue's last job has ended; false after
+    // a minute.
     bool WaitForJobEnd()
     {
-        return QTest::qWaitFor([this] { return DownloadButton(*dlg).isEnabled(); }, 60000);
+        return QTest::qWaitFor([this] { return !Queue().Running(); }, 60000);
     }
 
     QString folder = output.path();
