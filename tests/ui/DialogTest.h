@@ -3,6 +3,7 @@
 #include "support/JobSite.h"
 #include "support/SiteServer.h"
 #include "support/TempDirEnvironment.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowParts.h"
 
@@ -30,6 +31,10 @@ protected:
         dlg.reset();
         dlg = std::make_unique<MainWindow>(folder);
         dlg->SetOpenUrl([this](const QString& url) { opened << url; });
+        // No test reaches the desktop of whoever runs it.
+        if (auto* notifier = dlg->findChild<DesktopNotifier*>(QStringLiteral("notifier")))
+            notifier->SetBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                           QStringLiteral("no bus")));
     }
 
     void ShowDialog()
