@@ -70,6 +70,17 @@ protected:
                 QString::fromUtf8(process.readAllStandardError())};
     }
 
+    // Reads the program's output into out until a download has begun and
+    // its temporary file is there (bounded waits).
+    void WaitUntilDownloading(QProcess& process, QString& out) const
+    {
+        while (!out.contains(QLatin1String("Downloading...")) && process.waitForReadyRead(10000))
+            out += QString::fromUtf8(process.readAllStandardOutput());
+        ASSERT_TRUE(out.contains(QLatin1String("Downloading..."))) << out.toStdString();
+        for (int i = 0; i < 500 && TempFiles().isEmpty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
     void ServeVideo(const std::string& title = "My clip")
     {
         server.Serve(kPage, YouTubePage(title, "abcdefgh123", "tok", "key"));
@@ -438,12 +449,7 @@ TEST_P(TambleGetSignalTest, StopsTheTransferAndCleansUp)
     QProcess process;
     StartProcess(process, {QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});
     QString out;
-    while (!out.contains(QLatin1String("Downloading...")) && process.waitForReadyRead(10000))
-        out += QString::fromUtf8(process.readAllStandardOutput());
-    ASSERT_TRUE(out.contains(QLatin1String("Downloading..."))) << out.toStdString();
-    // Bounded wait for the temporary file to appear.
-    for (int i = 0; i < 500 && TempFiles().isEmpty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntilDownloading(process, out);
     ASSERT_EQ(TempFiles().size(), 1);
 
     ::kill(static_cast<pid_t>(process.processId()), GetParam().signal);
@@ -474,11 +480,7 @@ TEST_F(TambleGetTest, InterruptStopsTheQueue)
     QProcess process;
     StartProcess(process, {QStringLiteral("-o"), output.path(), a, QString::fromLatin1(kWatch), b});
     QString out;
-    while (!out.contains(QLatin1String("Downloading...")) && process.waitForReadyRead(10000))
-        out += QString::fromUtf8(process.readAllStandardOutput());
-    ASSERT_TRUE(out.contains(QLatin1String("Downloading..."))) << out.toStdString();
-    for (int i = 0; i < 500 && TempFiles().isEmpty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntilDownloading(process, out);
     ASSERT_EQ(TempFiles().size(), 1);
 
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);

@@ -163,12 +163,7 @@ TEST_F(JobWindowTest, DroppedFileBecomesAnAviFile)
     ShowDialog();
     QMimeData data;
     data.setData("text/uri-list", QUrl::fromLocalFile(LocalClip()).toEncoded() + "\r\n");
-    const QPoint at = LinkBox(*dlg).geometry().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(dlg.get(), &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(dlg.get(), &drop);
+    Drop(data);
     EXPECT_EQ(LinkBox(*dlg).text(), LocalClip());
 
     QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);

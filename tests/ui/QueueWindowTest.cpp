@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -46,16 +44,6 @@ protected:
         QTest::keyClicks(&LinkBox(*dlg), QString::fromLatin1(kSlow));
         QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([this] { return Job().Downloaded() > 0 && !TempFiles().isEmpty(); }, 30000));
-    }
-
-    void Drop(const QMimeData& data)
-    {
-        const QPoint at = LinkBox(*dlg).geometry().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(dlg.get(), &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(dlg.get(), &drop);
     }
 
     static inline std::unique_ptr<QTemporaryDir> s_clips;
