@@ -3,10 +3,12 @@
 #include "platform/SubFolders.h"
 #include "ui/FolderImages.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 
+#include <thread>
 #include <utility>
 
 namespace {
@@ -34,27 +36,28 @@ QString WithOneTrailingSeparator(QString path)
     return path + SEPARATOR;
 }
 
-// The wait cursor for as long as it lives.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 }  // namespace
 
-FolderChooser::FolderChooser(QWidget* parent) : FolderChooser(&MountedVolumes, parent) {}
+FolderChooser::FolderChooser(QWidget* parent) : FolderChooser(&MountedVolumes, {}, parent) {}
 
-FolderChooser::FolderChooser(VolumeLister listVolumes, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), m_listVolumes(std::move(listVolumes))
+FolderChooser::FolderChooser(VolumeLister listVolumes, FolderLister listFolders, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint),
+      m_listVolumes(std::move(listVolumes)),
+      m_listFolders(listFolders ? std::move(listFolders) : FolderLister(&ListSubFolders)),
+      m_self(std::make_shared<FolderChooser*>(this))
 {
     setWindowTitle(QString());
     PlaceControls();
     connect(&m_tree, &QTreeWidget::itemExpanded, this, &FolderChooser::OnItemExpanding);
     connect(&m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(&m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+FolderChooser::~FolderChooser()
+{
+    *m_self = nullptr;
+    if (m_listing > 0)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void FolderChooser::SetPath(const QString& path)
@@ -147,22 +150,38 @@ void FolderChooser::InsertVolumes()
 }
 
 // Expands and selects the deepest volume holding the path, then each folder
-// named by the path's following parts. A part that names no folder is
-// skipped and the next one is looked for at the same level.
+// named by the path's following parts, each as soon as its level is read. A
+// part that names no folder is skipped and the next one is looked for at the
+// same level.
 void FolderChooser::WalkToPath()
 {
-    QTreeWidgetItem* parent = DeepestVolumeOf(m_path);
-    if (!parent)
+    m_walkItem = DeepestVolumeOf(m_path);
+    if (!m_walkItem) {
+        emit listed();
         return;
-    m_tree.expandItem(parent);
-    const QString rest = m_path.mid(GetItemPath(parent).size());
+    }
+    const QString rest = m_path.mid(GetItemPath(m_walkItem).size());
     QString part;
-    for (int index = 0; GetPathPart(rest, index, part, SEPARATOR); ++index) {
-        if (QTreeWidgetItem* match = FindChild(parent, part)) {
+    for (int index = 0; GetPathPart(rest, index, part, SEPARATOR); ++index)
+        m_walkParts.append(part);
+    m_tree.expandItem(m_walkItem);
+    ContinueWalk();
+}
+
+void FolderChooser::ContinueWalk()
+{
+    while (m_walkItem && m_listing == 0) {
+        if (m_walkParts.isEmpty()) {
+            m_walkItem = nullptr;
+            break;
+        }
+        if (QTreeWidgetItem* match = FindChild(m_walkItem, m_walkParts.takeFirst())) {
+            m_walkItem = match;
             m_tree.expandItem(match);
-            parent = match;
         }
     }
+    if (m_listing == 0)
+        emit listed();
 }
 
 QTreeWidgetItem* FolderChooser::DeepestVolumeOf(const QString& path) const
@@ -215,15 +234,36 @@ QTreeWidgetItem* FolderChooser::InsertFolderItem(QTreeWidgetItem* parent, const 
     return item;
 }
 
-bool FolderChooser::AddSubFolders(const QString& path, QTreeWidgetItem* parent)
+void FolderChooser::ReadSubFolders(QTreeWidgetItem* item)
 {
-    const QStringList names = ListSubFolders(path);
+    // The wait cursor while any folder is being read.
+    if (m_listing++ == 0)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // Detached: a read that never returns must not hold the chooser or the
+    // program's exit. Items live as long as the chooser.
+    std::thread([self = m_self, list = m_listFolders, path = GetItemPath(item), item] {
+        const QStringList names = list(path);
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [self, item, names] {
+                    if (FolderChooser* chooser = *self)
+                        chooser->AddSubFolders(item, names);
+                },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+void FolderChooser::AddSubFolders(QTreeWidgetItem* parent, const QStringList& names)
+{
     for (const QString& name : names)
         InsertFolderItem(parent, name, IMAGE_CLOSED_FOLDER, IMAGE_OPEN_FOLDER);
-    if (!names.isEmpty())
-        return true;
-    parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
-    return false;
+    if (names.isEmpty())
+        parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+    if (--m_listing == 0)
+        QGuiApplication::restoreOverrideCursor();
+    ContinueWalk();
 }
 
 // The item's text after each ancestor's, each followed by one "/"; a volume
@@ -240,11 +280,10 @@ QString FolderChooser::GetItemPath(const QTreeWidgetItem* item) const
 // expansions show what was read then.
 void FolderChooser::OnItemExpanding(QTreeWidgetItem* item)
 {
-    const WaitCursor wait;
     if (item->data(0, FILLED_ROLE).toBool())
         return;
     item->setData(0, FILLED_ROLE, true);
-    AddSubFolders(GetItemPath(item), item);
     if (m_tree.currentItem() != item || !item->isSelected())
         m_tree.setCurrentItem(item);
+    ReadSubFolders(item);
 }

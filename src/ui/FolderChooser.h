@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 
 // The modal folder chooser: a tree of the machine's volumes and folders,
 // filled lazily, opened on the path given to SetPath.
@@ -19,9 +20,16 @@ public:
     // Where the top-level items come from; the mount table unless a caller
     // (a test) brings its own.
     using VolumeLister = std::function<QList<MountedVolume>()>;
+    // Reads the folders inside a path; runs on a thread of its own, so a
+    // stale network mount cannot freeze the window.
+    using FolderLister = std::function<QStringList(const QString& path)>;
 
     explicit FolderChooser(QWidget* parent = nullptr);
-    explicit FolderChooser(VolumeLister listVolumes, QWidget* parent = nullptr);
+    explicit FolderChooser(VolumeLister listVolumes, FolderLister listFolders = {}, QWidget* parent = nullptr);
+    ~FolderChooser() override;
+
+    // Whether a folder is still being read (the tree then grows when it is).
+    bool Listing() const { return m_listing > 0; }
 
     // The folder to open on; also the result until the user picks another.
     void SetPath(const QString& path);
@@ -37,6 +45,11 @@ public:
     // the chooser was opened with.
     void done(int result) override;
 
+signals:
+    // Every folder asked for was read and the opening walk has gone as far
+    // as it can.
+    void listed();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -46,16 +59,27 @@ private:
     void OnInitDialog();
     void InsertVolumes();
     void WalkToPath();
+    void ContinueWalk();
     QTreeWidgetItem* DeepestVolumeOf(const QString& path) const;
     static QTreeWidgetItem* FindChild(const QTreeWidgetItem* parent, const QString& text);
 
     QTreeWidgetItem* InsertFolderItem(QTreeWidgetItem* parent, const QString& text, int image,
                                       int selectedImage = -1);
-    bool AddSubFolders(const QString& path, QTreeWidgetItem* parent);
+    // Reads the item's folders in the background; AddSubFolders takes them.
+    void ReadSubFolders(QTreeWidgetItem* item);
+    void AddSubFolders(QTreeWidgetItem* parent, const QStringList& names);
     QString GetItemPath(const QTreeWidgetItem* item) const;
     void OnItemExpanding(QTreeWidgetItem* item);
 
     VolumeLister m_listVolumes;
+    FolderLister m_listFolders;
+    // Shared with the reading threads: cleared when the chooser goes, so
+    // a folder read after that is dropped.
+    std::shared_ptr<FolderChooser*> m_self;
+    int m_listing = 0;
+    // The opening walk: the item it waits for and the path parts left.
+    QTreeWidgetItem* m_walkItem = nullptr;
+    QStringList m_walkParts;
     QString m_path;
     bool m_initialised = false;
     QList<QPixmap> m_imageList;

@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -85,7 +88,21 @@ protected:
         auto dialog = std::make_unique<FolderChooser>([volumes] { return volumes; });
         dialog->SetPath(path);
         dialog->show();
+        EXPECT_TRUE(WaitForListing(*dialog));
         return dialog;
+    }
+
+    // Folders are read in the background: until every read has landed.
+    static bool WaitForListing(const FolderChooser& dialog)
+    {
+        return QTest::qWaitFor([&] { return !dialog.Listing(); }, 10000);
+    }
+
+    // Expands as the user does and waits for the item's folders.
+    static void Expand(const FolderChooser& dialog, QTreeWidgetItem* item)
+    {
+        Tree(dialog).expandItem(item);
+        EXPECT_TRUE(WaitForListing(dialog));
     }
 
     // The item at `relative` below the volume item named `volume` (the tree's
@@ -217,7 +234,7 @@ TEST_F(FolderChooserTest, VolumesAreNotReadWhenListed)
     EXPECT_TRUE(ShowsIndicator(remote));
     EXPECT_EQ(remote->childCount(), 0);
 
-    tree.expandItem(remote);
+    Expand(*dialog, remote);
     EXPECT_EQ(remote->childCount(), 0);
     EXPECT_FALSE(ShowsIndicator(remote));
     EXPECT_EQ(ChooseWithOk(*dialog), dead + "/");
@@ -248,6 +265,7 @@ TEST_F(FolderChooserTest, ReadsEachFolderOnceAtFirstExpansion)
 
     ClickItem(tree, a);
     QTest::keyClick(&tree, Qt::Key_Plus);
+    EXPECT_TRUE(WaitForListing(*dialog));
     EXPECT_TRUE(a->isExpanded());
     EXPECT_EQ(ChildTexts(a), ListSubFolders(Path("a")));
     EXPECT_EQ(tree.currentItem(), a);
@@ -256,7 +274,7 @@ TEST_F(FolderChooserTest, ReadsEachFolderOnceAtFirstExpansion)
     for (QTreeWidgetItem* item : {a, volume}) {
         const QStringList before = ChildTexts(item);
         tree.collapseItem(item);
-        tree.expandItem(item);
+        Expand(*dialog, item);
         EXPECT_EQ(ChildTexts(item), before);
     }
     EXPECT_FALSE(ChildTexts(a).contains("late"));
@@ -279,7 +297,7 @@ TEST_F(FolderChooserTest, FolderWithoutFoldersLosesItsIndicator)
         SCOPED_TRACE(name);
         QTreeWidgetItem* item = Item(*dialog, name);
         ASSERT_TRUE(ShowsIndicator(item));
-        tree.expandItem(item);
+        Expand(*dialog, item);
         EXPECT_EQ(item->childCount(), 0);
         EXPECT_FALSE(ShowsIndicator(item));
         EXPECT_EQ(tree.currentItem(), item);
@@ -311,7 +329,7 @@ TEST_P(FolderChooserUnreadableTest, ExpandsToNothing)
     ASSERT_NE(locked, nullptr);
     ASSERT_TRUE(GetParam().lock(Path("locked")));
 
-    Tree(*dialog).expandItem(locked);
+    Expand(*dialog, locked);
     QFile::setPermissions(Path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(locked->childCount(), 0);
     EXPECT_FALSE(ShowsIndicator(locked));
@@ -337,11 +355,63 @@ TEST_F(FolderChooserTest, WaitCursorWhileAFolderIsRead)
         const QCursor* cursor = QGuiApplication::overrideCursor();
         shapesWhileInserting.append(cursor ? cursor->shape() : Qt::ArrowCursor);
     });
-    tree.expandItem(Item(*dialog, "a"));
+    Expand(*dialog, Item(*dialog, "a"));
     ASSERT_FALSE(shapesWhileInserting.isEmpty());
     for (const Qt::CursorShape shape : shapesWhileInserting)
         EXPECT_EQ(shape, Qt::WaitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A folder that takes long to read (a stale network mount) leaves the
+// window working; its folders appear when the read returns, and a read that
+// returns after the chooser has gone is dropped.
+TEST_F(FolderChooserTest, SlowFolderDoesNotHoldTheWindow)
+{
+    const QString slowPath = Path("a/");
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "closed before the read returned" : "open");
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        auto slowReturned = std::make_shared<std::atomic<bool>>(false);
+        auto dialog = std::make_unique<FolderChooser>(
+            [this] { return QList<MountedVolume>{{m_dir.path(), VOLUME_FIXED}}; },
+            [slowPath, released, slowReturned](const QString& path) {
+                if (path == slowPath) {
+                    // Bounded, so a chooser that waits for it fails instead of hanging.
+                    released.wait_for(std::chrono::seconds(3));
+                    *slowReturned = true;
+                }
+                return ListSubFolders(path);
+            });
+        dialog->SetPath(m_dir.path());
+        dialog->show();
+        ASSERT_TRUE(WaitForListing(*dialog));
+        QTreeWidgetItem* a = Item(*dialog, "a");
+        Tree(*dialog).expandItem(a);
+
+        bool ticked = false;
+        QTimer::singleShot(20, dialog.get(), [&] { ticked = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000));
+        EXPECT_FALSE(*slowReturned) << "the window waited for the read";
+        EXPECT_TRUE(dialog->Listing());
+        EXPECT_EQ(a->childCount(), 0);
+        EXPECT_EQ(Tree(*dialog).currentItem(), a);
+
+        if (closeFirst) {
+            dialog->reject();
+            dialog.reset();
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        }
+        release->set_value();
+        if (closeFirst) {
+            // Lets the late answer arrive and go nowhere.
+            QTest::qWait(50);
+            continue;
+        }
+        ASSERT_TRUE(WaitForListing(*dialog));
+        EXPECT_EQ(Sorted(ChildTexts(a)), (QStringList{"b", "sibling"}));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
 }
 
 // A path no volume holds opens with nothing selected; OK then gives back the
@@ -389,7 +459,7 @@ TEST_P(FolderChooserModalTest, ResultOfTheModalRun)
     dialog.SetPath(opening);
     bool stillOpen = false;
     QTimer::singleShot(0, &dialog, [&] {
-        if (QTest::qWaitFor([&] { return dialog.isVisible(); }, 5000)) {
+        if (QTest::qWaitFor([&] { return dialog.isVisible() && !dialog.Listing(); }, 5000)) {
             ClickItem(Tree(dialog), Item(dialog, "z"));
             GetParam().end(dialog);
         }
