@@ -17,9 +17,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # The Debian 12 packages the programs load at run time: Qt (its X11 platform
 # and GIF reader come with libqt6gui6), libcurl, FFmpeg 5.1 for the converter
-# module, and the face that stands in for Arial.
+# module, the face that stands in for Arial, and QtDBus for the desktop
+# notification.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, \
-libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), \
+libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6dbus6 (>= 6.4), \
 libcurl4 (>= 7.88), \
 libavformat59, libavcodec59, libavutil57, libswscale6, libswresample4, \
 fonts-liberation")

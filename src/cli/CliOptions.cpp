@@ -47,6 +47,14 @@ CliOptions ParseCliOptions(const QStringList& arguments)
             if (i + 1 >= arguments.size())
                 return Bad(QStringLiteral("option %1 needs a folder").arg(arg));
             options.outputFolder = arguments[++i];
+        } else if (arg == QLatin1String("-a") || arg == QLatin1String("--batch-file")) {
+            if (i + 1 >= arguments.size())
+                return Bad(QStringLiteral("option %1 needs a file").arg(arg));
+            options.batchFiles << arguments[++i];
+        } else if (arg.startsWith(QLatin1String("--batch-file="))) {
+            options.batchFiles << arg.mid(13);
+        } else if (arg.startsWith(QLatin1String("-a"))) {
+            options.batchFiles << arg.mid(2);
         } else if (arg.startsWith(QLatin1String("--output="))) {
             options.outputFolder = arg.mid(9);
         } else if (arg == QLatin1String("--profile") || arg.startsWith(QLatin1String("--profile="))) {
@@ -68,13 +76,17 @@ CliOptions ParseCliOptions(const QStringList& arguments)
     // Given but empty, as in -o "" or --output=.
     if (!options.outputFolder.isNull() && options.outputFolder.isEmpty())
         return Bad(QStringLiteral("the output folder is empty"));
-    if (positional.isEmpty())
+    if (positional.isEmpty() && options.batchFiles.isEmpty())
         return Bad(QStringLiteral("no address given"));
-    if (positional.size() > 1)
-        return Bad(QStringLiteral("one address at a time"));
-    if (positional.front().trimmed().isEmpty())
-        return Bad(QStringLiteral("the address is empty"));
-    options.url = positional.front();
+    for (const QString& address : positional) {
+        if (address.trimmed().isEmpty())
+            return Bad(QStringLiteral("the address is empty"));
+    }
+    for (const QString& file : options.batchFiles) {
+        if (file.isEmpty())
+            return Bad(QStringLiteral("the batch file's name is empty"));
+    }
+    options.urls = positional;
     options.action = CliOptions::Action::Run;
     return options;
 }
@@ -82,8 +94,9 @@ CliOptions ParseCliOptions(const QStringList& arguments)
 QString UsageText()
 {
     return QStringLiteral(
-        "Usage: tamble-get [-o DIR] [-v] URL\n"
+        "Usage: tamble-get [-o DIR] [-v] [-a FILE] URL...\n"
         "Saves the video of a web page as an AVI file named after its title.\n"
+        "Several addresses are saved one after another.\n"
         "Sites: YouTube, Google Video, MetaCafe, YouPorn, PornoTube. URL may also be\n"
         "a link to a video file (http or https), or a video file on this computer\n"
         "(a path, or a file: address), converted where it is.\n"
@@ -94,6 +107,9 @@ QString UsageText()
         "  --profile player  for standalone MPEG-4 players (the default): at most\n"
         "                    720x576 and 30 fps, their bit-rate limits\n"
         "  --profile original  the input's size and rate, for computers\n"
+        "  -a, --batch-file FILE  the addresses in FILE too, one a line, after\n"
+        "                    the URLs ('-': standard input; blank lines and\n"
+        "                    lines starting with '#' are skipped)\n"
         "  -v, --verbose     show FFmpeg's own messages\n"
         "  -h, --help        show this help\n"
         "  -V, --version     show the version\n"
@@ -101,7 +117,8 @@ QString UsageText()
         "The proxy is taken from http_proxy, https_proxy and no_proxy.\n"
         "Exit status: 0 saved, 1 failed, 2 address not recognised (the search\n"
         "address is printed), 64 bad arguments, 130 interrupted (Ctrl-C),\n"
-        "143 terminated.\n");
+        "143 terminated. With several addresses: 0 when every one was saved,\n"
+        "else 1; a summary line goes to stderr.\n");
 }
 
 QString UsageErrorText(const QString& reason)

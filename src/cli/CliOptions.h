@@ -10,7 +10,10 @@ struct CliOptions {
     enum class Action { Run, Help, Version, BadArguments };
 
     Action action = Action::BadArguments;
-    QString url;
+    // The addresses given as arguments, in order.
+    QStringList urls;
+    // -a: files of addresses, one a line; "-" is standard input.
+    QStringList batchFiles;
     // Empty when -o was not given.
     QString outputFolder;
     // -v: FFmpeg's own log lines reach stderr.

@@ -12,3 +12,12 @@ int ExitStatusFor(int signal, bool searched, JobError jobError)
         return EXIT_NOT_RECOGNISED;
     return EXIT_FAILED;
 }
+
+int QueueExitStatus(int signal, int saved, int addresses)
+{
+    if (saved == addresses)
+        return EXIT_SAVED;
+    if (signal != 0)
+        return 128 + signal;
+    return EXIT_FAILED;
+}

@@ -14,3 +14,8 @@ enum ExitStatus : int {
 // none). A saved file stays saved whenever the signal came; otherwise a
 // signal gives 128 + its number (130 for SIGINT, 143 for SIGTERM).
 int ExitStatusFor(int signal, bool searched, JobError jobError);
+
+// How a run of several addresses ends: 0 when every one gave its AVI file
+// (whenever a signal came), else 128 + the signal's number when one asked
+// it to stop, else 1.
+int QueueExitStatus(int signal, int saved, int addresses);

@@ -1,5 +1,6 @@
-// tamble-get: one download job from the command line.
+// tamble-get: download jobs from the command line, one after another.
 
+#include "cli/BatchFile.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleStatus.h"
 #include "cli/DefaultFolder.h"
@@ -9,6 +10,7 @@
 #include "download/ConverterLoader.h"
 #include "download/DownloadJob.h"
 #include "download/JobPresenter.h"
+#include "download/JobQueue.h"
 #include "version/ProgramVersion.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <unistd.h>
 
@@ -45,6 +48,33 @@ QString OutputFolder(const CliOptions& options, QString& why)
     return why.isEmpty() ? folder : QString();
 }
 
+// The arguments' addresses, then the batch files'. Nothing, with the reason
+// in why, when a batch file cannot be read or no address is left.
+std::optional<QStringList> Addresses(const CliOptions& options, QString& why)
+{
+    QStringList addresses = options.urls;
+    for (const QString& path : options.batchFiles) {
+        const std::optional<QStringList> lines = ReadBatchFile(path, why);
+        if (!lines)
+            return std::nullopt;
+        addresses << *lines;
+    }
+    if (addresses.isEmpty()) {
+        why = QStringLiteral("no address given");
+        return std::nullopt;
+    }
+    return addresses;
+}
+
+// "2 of 3 saved; failed: <address>, <address>"
+QString Summary(const QueueTally& tally, qsizetype addresses)
+{
+    QString text = QStringLiteral("%1 of %2 saved").arg(tally.saved).arg(addresses);
+    if (!tally.failed.isEmpty())
+        text += QStringLiteral("; failed: ") + tally.failed.join(QStringLiteral(", "));
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -69,12 +99,18 @@ int main(int argc, char* argv[])
     }
 
     QString why;
+    const std::optional<QStringList> addresses = Addresses(options, why);
+    if (!addresses) {
+        std::fputs(UsageErrorText(why).toLocal8Bit().constData(), stderr);
+        return EXIT_BAD_ARGUMENTS;
+    }
     const QString folder = OutputFolder(options, why);
     if (folder.isEmpty()) {
         std::fputs(UsageErrorText(why).toLocal8Bit().constData(), stderr);
         return EXIT_BAD_ARGUMENTS;
     }
     SetConverterLogVerbose(options.verbose);
+    const bool several = addresses->size() > 1;
 
     DownloadJob job;
     QString searchUrl;
@@ -85,34 +121,57 @@ int main(int argc, char* argv[])
     JobPresenter presenter({}, live ? JobPresenter::Refresh::AtOnceAndOnTimer : JobPresenter::Refresh::FinalOnly);
     presenter.Follow(job);
     ConsoleStatus console(presenter, stdout, live);
-    // The reason and the kept stream go to stderr below, after the entry.
-    QObject::connect(&presenter, &JobPresenter::finished, &app, &QCoreApplication::quit);
+
+    JobQueue queue(job);
+    QObject::connect(&queue, &JobQueue::jobStarted, [&queue] {
+        std::fputs("Started...\n", stdout);
+        std::fflush(stdout);
+        // Start clears the abort flag: a signal that came before it, or
+        // between two jobs, still counts.
+        if (StopSignal() != 0)
+            queue.Abort();
+    });
+    // The queue tells of a job's end after its entry is complete: the
+    // reason and the kept stream go to stderr, the search address under the
+    // entry.
+    QObject::connect(&queue, &JobQueue::jobFinished, [&](const QString& address, const JobOutcome& outcome) {
+        if (StopSignal() != 0) {
+            // Nothing more starts; an entry cut short has no remarks.
+            queue.Abort();
+            if (outcome.Failed() || outcome.Searched())
+                return;
+        }
+        for (const QString& line : JobPresenter::RemarkLines(outcome))
+            PrintError(several ? address + QStringLiteral(": ") + line : line);
+        if (outcome.Searched()) {
+            std::printf("%s\n", searchUrl.toLocal8Bit().constData());
+            std::fflush(stdout);
+        }
+    });
+    QueueTally tally;
+    QObject::connect(&queue, &JobQueue::queueFinished, [&tally](const QueueTally& ended) {
+        tally = ended;
+        QCoreApplication::quit();
+    });
 
     SetStopTarget(&job);
     InstallStopSignals();
-
-    std::fputs("Started...\n", stdout);
-    std::fflush(stdout);
     // The job takes files by absolute path only: it has no current folder.
-    job.Start(InputFromArgument(options.url, QDir::currentPath()), folder);
-    // Start clears the abort flag: a signal that came before it still counts.
-    if (StopSignal() != 0)
-        job.Abort();
+    for (const QString& address : *addresses)
+        queue.Add(InputFromArgument(address, QDir::currentPath()), folder);
     QCoreApplication::exec();
     job.Wait();
     SetStopTarget(nullptr);
 
     const int signal = StopSignal();
     const JobOutcome& outcome = job.Outcome();
-    const QStringList remarks = JobPresenter::RemarkLines(outcome);
-    const int exitStatus = ExitStatusFor(signal, outcome.Searched(), outcome.error);
+    const int exitStatus = several ? QueueExitStatus(signal, tally.saved, static_cast<int>(addresses->size()))
+                                   : ExitStatusFor(signal, outcome.Searched(), outcome.error);
     if (signal != 0 && exitStatus != EXIT_SAVED) {
         PrintError(signal == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("terminated"));
         return exitStatus;
     }
-    for (const QString& line : remarks)
-        PrintError(line);
-    if (outcome.Searched())
-        std::printf("%s\n", searchUrl.toLocal8Bit().constData());
+    if (several)
+        std::fprintf(stderr, "%s\n", Summary(tally, addresses->size()).toLocal8Bit().constData());
     return exitStatus;
 }

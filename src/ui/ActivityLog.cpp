@@ -73,6 +73,28 @@ void ActivityLog::Append(const QString& text)
     FinishWrite(top);
 }
 
+void ActivityLog::InsertLine(const QString& line)
+{
+    const int top = verticalScrollBar()->value();
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    const int at = cursor.position();
+    QTextCharFormat format = m_format;
+    format.setForeground(kNormalText);
+    format.setAnchor(false);
+    format.clearProperty(QTextFormat::AnchorHref);
+    format.setFontUnderline(false);
+    const QString text = line + QLatin1Char('\n');
+    cursor.insertText(text, format);
+    if (m_tailStart >= at)
+        m_tailStart += static_cast<int>(text.size());
+    // The next text goes on where it would have gone.
+    const QTextCharFormat next = m_format;
+    FinishWrite(top);
+    m_format = next;
+}
+
 void ActivityLog::ReplaceTail(const QString& text)
 {
     const int top = verticalScrollBar()->value();

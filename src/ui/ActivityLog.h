@@ -22,6 +22,10 @@ public:
 
     // Adds text at the end; the end becomes the new tail start.
     void Append(const QString& text);
+    // Adds a whole line in the normal colour above the unfinished last line
+    // (at the end when the last line is finished): an entry being written
+    // and its live figure go on below it.
+    void InsertLine(const QString& line);
     // Replaces the tail by text; the tail start stays.
     void ReplaceTail(const QString& text);
     // The tail, and the text inserted next, in white.

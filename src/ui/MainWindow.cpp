@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "download/AddressLines.h"
 #include "platform/ProgramSettings.h"
 #include "version/ProgramVersion.h"
 #include "ui/FolderChooser.h"
@@ -7,11 +8,14 @@
 #include "ui/skin/GifResource.h"
 #include "ui/skin/ResourceIds.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -71,22 +75,20 @@ void OpenInBrowser(const QString& url)
     QDesktopServices::openUrl(QUrl(url));
 }
 
-// The address carried by a drop: the first URL of a uri-list (a file's as
-// its path), else the first non-empty line of plain text.
-QString DroppedLink(const QMimeData& data)
+// The addresses a drop carries: each URL of a uri-list (a file's as its
+// path), else each non-empty line of plain text.
+QStringList DroppedLinks(const QMimeData& data)
 {
     if (data.hasUrls() && !data.urls().isEmpty()) {
-        const QUrl url = data.urls().front();
-        return url.isLocalFile() ? url.toLocalFile() : url.toString();
-    }
-    if (data.hasText()) {
-        const QStringList lines = data.text().split(QLatin1Char('\n'));
-        for (const QString& line : lines) {
-            if (!line.trimmed().isEmpty())
-                return line.trimmed();
+        QStringList links;
+        for (const QUrl& url : data.urls()) {
+            const QString link = url.isLocalFile() ? url.toLocalFile() : url.toString();
+            if (!link.trimmed().isEmpty())
+                links << link;
         }
+        return links;
     }
-    return {};
+    return data.hasText() ? AddressLines(data.text()) : QStringList();
 }
 
 }  // namespace
@@ -121,7 +123,7 @@ void MainWindow::NameParts()
         {&m_btnFolder, "selectFolder"}, {&m_btnClose, "close"},          {&m_btnWebsite, "website"},
         {&m_log, "log"},                {&m_labelLink, "linkLabel"},     {&m_labelFolder, "folderLabel"},
         {&m_labelHelp, "help"},         {&m_job, "job"},          {&m_news, "newsChecker"},
-        {&m_newsTimer, "newsTimer"},
+        {&m_newsTimer, "newsTimer"},    {&m_queue, "queue"},            {&m_notifier, "notifier"},
     };
     for (const auto& [part, name] : parts)
         part->setObjectName(QLatin1String(name));
@@ -166,6 +168,8 @@ void MainWindow::OnInitDialog()
     m_editFolder.setText(m_outputFolder);
 
     m_job.setParent(this);
+    m_queue.setParent(this);
+    m_notifier.setParent(this);
     ConnectJob();
     // The job calls this on its own thread; the browser is opened on ours.
     m_job.SetOpenUrl([this](const QString& url) {
@@ -298,18 +302,37 @@ void MainWindow::ConnectCommands()
 void MainWindow::OnDownload()
 {
     const QString url = m_editUrl.text();
-    const QString folder = m_editFolder.text();
-    m_job.Start(url, folder);
-    m_jobRunning = true;
-    m_btnDownload.setEnabled(false);
-    m_log.Append(QStringLiteral("Started...\n"));
+    if (!m_queue.Running()) {
+        Enqueue({url});
+        return;
+    }
+    // Behind a running job: the box is free for the next address.
+    if (url.trimmed().isEmpty())
+        return;
+    Enqueue({url});
+    m_editUrl.clear();
 }
 
 void MainWindow::Download(const QString& url)
 {
     m_editUrl.setText(url);
-    if (m_btnDownload.isEnabled())
-        OnDownload();
+    OnDownload();
+}
+
+bool MainWindow::PasteInto()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    const QStringList lines = AddressLines(text);
+    if (lines.size() > 1) {
+        Enqueue(lines);
+        return true;
+    }
+    // One address goes into the box without the blanks and line ends around it.
+    if (lines.size() == 1 && lines.front() != text) {
+        m_editUrl.insert(lines.front());
+        return true;
+    }
+    return false;
 }
 
 void MainWindow::OnSelectFolder()
@@ -361,6 +384,9 @@ void MainWindow::OnUrlFocus()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == &m_editUrl && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) && PasteInto())
+        return true;
     if (watched == &m_editUrl &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // The edit's own handling first: it drops the selection on leaving.
@@ -421,18 +447,23 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DroppedLink(*event->mimeData()).isEmpty())
+    if (!DroppedLinks(*event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QString link = DroppedLink(*event->mimeData());
-    if (link.isEmpty())
+    const QStringList links = DroppedLinks(*event->mimeData());
+    if (links.isEmpty())
         return;
-    m_editUrl.setText(link);
-    m_btnDownload.setFocus(Qt::OtherFocusReason);
     event->acceptProposedAction();
+    // One goes into the box to be looked at first; several are queued.
+    if (links.size() > 1) {
+        Enqueue(links);
+        return;
+    }
+    m_editUrl.setText(links.front());
+    m_btnDownload.setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::done(int result)
@@ -444,7 +475,10 @@ void MainWindow::done(int result)
 
 void MainWindow::StopWorkers()
 {
-    // Nothing of the job reaches the log once the window has gone.
+    // Nothing of the job reaches the log once the window has gone, and
+    // nothing waiting in the queue starts.
+    m_queue.disconnect(this);
+    m_queue.Abort();
     m_job.disconnect(&m_presenter);
     m_job.Abort();
     m_job.Wait();

@@ -2,8 +2,10 @@
 
 #include "download/DownloadJob.h"
 #include "download/JobPresenter.h"
+#include "download/JobQueue.h"
 #include "platform/OpenUrl.h"
 #include "ui/ActivityLog.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/skin/SkinButton.h"
 #include "ui/skin/SkinEdit.h"
 #include "version/NewsChecker.h"
@@ -19,8 +21,9 @@
 
 // The program's main window: a frameless skinned dialog with the address and
 // folder boxes, four image buttons and the activity log. It owns the download
-// job and the news checker, turns clicks into jobs and browser calls, and
-// their posted events and its two timers into log text.
+// job, its queue and the news checker, turns clicks, pastes and drops into
+// jobs and browser calls, and their posted events and its two timers into log
+// text.
 class MainWindow : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +40,9 @@ public:
 
     // Puts url into the address box and starts its download.
     void Download(const QString& url);
+    // Puts each address at the end of the queue; the first starts at once
+    // when nothing runs.
+    void Enqueue(const QStringList& addresses);
 
     // The edit boxes' font: "Arial" whose cell height is three quarters of
     // the edit's client height.
@@ -87,7 +93,14 @@ private:
     void SetTooltips();
     void OnUrlFocus();
     void ConnectJob();
+    void OnJobStarted();
     void OnJobFinished(const QStringList& remarks);
+    // Tells the user, when the window is not the active one, that the last
+    // job of the queue has ended.
+    void OnQueueFinished(const QueueTally& tally);
+    // Ctrl+V in the address box: several lines go to the queue, one line
+    // into the box trimmed; false leaves the paste to the box.
+    bool PasteInto();
     void StopWorkers();
     bool JobRunning() const;
 
@@ -99,12 +112,13 @@ private:
     QLabel m_labelLink, m_labelFolder, m_labelHelp;
     NewsChecker m_news;
     DownloadJob m_job;
+    // Goes before the job it runs.
+    JobQueue m_queue{m_job};
     JobPresenter m_presenter;
+    DesktopNotifier m_notifier;
     QTimer m_newsTimer;
     bool m_newsPending = false;
     QString m_outputFolder;
-    // From the press of the download button to the job's end.
-    bool m_jobRunning = false;
     // The checker starts once, after the window's first paint.
     bool m_newsStarted = false;
     OpenUrlFunction m_openUrl;

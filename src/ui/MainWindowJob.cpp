@@ -1,10 +1,13 @@
-// The dialog's side of the job's status messages and of the news lines.
+// The dialog's side of the job's status messages, of its queue and of the
+// news lines.
 #include "ui/MainWindow.h"
 
-
+#include <QApplication>
 
 void MainWindow::ConnectJob()
 {
+    connect(&m_queue, &JobQueue::jobStarted, this, &MainWindow::OnJobStarted);
+    connect(&m_queue, &JobQueue::queueFinished, this, &MainWindow::OnQueueFinished);
     m_presenter.Follow(m_job);
     connect(&m_presenter, &JobPresenter::textAppended, &m_log, &ActivityLog::Append);
     connect(&m_presenter, &JobPresenter::figureChanged, &m_log, [this](const QString& figure) {
@@ -24,14 +27,35 @@ void MainWindow::OnJobFinished(const QStringList& remarks)
         m_log.Append(line + QLatin1Char('\n'));
     }
     m_newsPending = true;
-    m_jobRunning = false;
-    m_btnDownload.setEnabled(true);
+}
+
+void MainWindow::OnJobStarted()
+{
+    m_log.Append(QStringLiteral("Started...\n"));
+}
+
+void MainWindow::Enqueue(const QStringList& addresses)
+{
+    const QString folder = m_editFolder.text();
+    for (const QString& address : addresses) {
+        if (m_queue.Running())
+            m_log.InsertLine(QStringLiteral("Queued: %1").arg(address));
+        m_queue.Add(address, folder);
+    }
+}
+
+void MainWindow::OnQueueFinished(const QueueTally& tally)
+{
+    if (tally.stopped || isActiveWindow())
+        return;
+    m_notifier.Notify(DesktopNotifier::Body(tally.saved, static_cast<int>(tally.failed.size())), tally.folder);
+    QApplication::alert(this);
 }
 
 bool MainWindow::JobRunning() const
 {
-    // The job's own status is set on its thread, a moment after the press.
-    return m_jobRunning || m_job.Stage() != JobStage::Idle;
+    // The job's own status is set on its thread, a moment after the start.
+    return m_queue.Running() || m_job.Stage() != JobStage::Idle;
 }
 
 void MainWindow::ShowNews()

@@ -1,6 +1,7 @@
 // What tamble-get decides without a process: exit statuses, stop signals,
 // the live rate and the lines the console shows.
 
+#include "cli/CliOptions.h"
 #include "cli/ConsoleStatus.h"
 #include "cli/ExitStatus.h"
 #include "cli/InputArgument.h"
@@ -46,6 +47,50 @@ TEST(ExitStatusTest, ASavedFileStaysSavedWhateverSignalCame)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExitStatusFor(c.signal, c.searched, c.jobError), c.status) << c.name;
+}
+
+TEST(ExitStatusTest, SeveralAddressesExit0OnlyWhenEveryOneWasSaved)
+{
+    const struct {
+        const char* name;
+        int signal;
+        int saved;
+        int addresses;
+        int status;
+    } cases[] = {
+        {"all saved", 0, 3, 3, 0},
+        {"one failed", 0, 2, 3, 1},
+        {"none saved", 0, 0, 2, 1},
+        {"all saved, then Ctrl-C", SIGINT, 2, 2, 0},
+        {"Ctrl-C stopped the queue", SIGINT, 1, 3, 130},
+        {"terminated in the first job", SIGTERM, 0, 3, 143},
+        {"hang-up", SIGHUP, 2, 3, 129},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QueueExitStatus(c.signal, c.saved, c.addresses), c.status) << c.name;
+}
+
+TEST(CliOptionsTest, AddressesAndBatchFilesInEveryForm)
+{
+    const struct {
+        QStringList arguments;
+        QStringList urls;
+        QStringList batchFiles;
+    } cases[] = {
+        {{"a"}, {"a"}, {}},
+        {{"a", "b", "c"}, {"a", "b", "c"}, {}},
+        {{"-a", "list.txt"}, {}, {"list.txt"}},
+        {{"--batch-file", "list.txt", "x"}, {"x"}, {"list.txt"}},
+        {{"--batch-file=list.txt"}, {}, {"list.txt"}},
+        {{"-alist.txt", "-a", "-"}, {}, {"list.txt", "-"}},
+        {{"x", "--", "-a"}, {"x", "-a"}, {}},
+    };
+    for (const auto& c : cases) {
+        const CliOptions options = ParseCliOptions(c.arguments);
+        EXPECT_EQ(options.action, CliOptions::Action::Run) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(options.urls, c.urls) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(options.batchFiles, c.batchFiles) << c.arguments.join(' ').toStdString();
+    }
 }
 
 // Each case runs in a child process of its own: the handlers and the first

@@ -57,14 +57,28 @@ protected:
         ASSERT_TRUE(process.waitForStarted());
     }
 
-    Result Run(const QStringList& arguments) const
+    // Runs the program with input on its standard input.
+    Result Run(const QStringList& arguments, const QByteArray& input = {}) const
     {
         QProcess process;
         StartProcess(process, arguments);
+        process.write(input);
+        process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(120000));
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // Reads the program's output into out until a download has begun and
+    // its temporary file is there (bounded waits).
+    void WaitUntilDownloading(QProcess& process, QString& out) const
+    {
+        while (!out.contains(QLatin1String("Downloading...")) && process.waitForReadyRead(10000))
+            out += QString::fromUtf8(process.readAllStandardOutput());
+        ASSERT_TRUE(out.contains(QLatin1String("Downloading..."))) << out.toStdString();
+        for (int i = 0; i < 500 && TempFiles().isEmpty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
     void ServeVideo(const std::string& title = "My clip")
@@ -257,7 +271,16 @@ TEST_F(TambleGetTest, ArgumentsAndTheirExitStatus)
         QString reason;
     } cases[] = {
         {{}, 64, QStringLiteral("no address given")},
-        {{QStringLiteral("a"), QStringLiteral("b")}, 64, QStringLiteral("one address at a time")},
+        {{QStringLiteral("a"), QStringLiteral(" ")}, 64, QStringLiteral("the address is empty")},
+        {{QStringLiteral("-a")}, 64, QStringLiteral("option -a needs a file")},
+        {{QStringLiteral("--batch-file=")}, 64, QStringLiteral("the batch file's name is empty")},
+        {{QStringLiteral("-a"), fixtures.filePath(QStringLiteral("none.txt"))}, 64,
+         QStringLiteral("cannot read the batch file ") + fixtures.filePath(QStringLiteral("none.txt")) +
+             QStringLiteral(": No such file or directory")},
+        {{QStringLiteral("-a"), fixtures.path()}, 64,
+         QStringLiteral("cannot read the batch file ") + fixtures.path() + QStringLiteral(": file to open is a directory")},
+        {{QStringLiteral("-a"), WriteFixture(fixtures.filePath(QStringLiteral("comments.txt")), "# none yet\n\n")},
+         64, QStringLiteral("no address given")},
         {{QStringLiteral("-o")}, 64, QStringLiteral("option -o needs a folder")},
         {{QStringLiteral("-o"), QString(""), watch}, 64, QStringLiteral("the output folder is empty")},
         {{QStringLiteral("--frobnicate"), watch}, 64, QStringLiteral("unknown option --frobnicate")},
@@ -281,7 +304,7 @@ TEST_F(TambleGetTest, ArgumentsAndTheirExitStatus)
     }
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_TRUE(Run({QStringLiteral("--version")}).out.startsWith(QLatin1String("tamble-get 1.0")));
-    EXPECT_TRUE(Run({QStringLiteral("-h")}).out.contains(QLatin1String("Usage: tamble-get [-o DIR] [-v] URL")));
+    EXPECT_TRUE(Run({QStringLiteral("-h")}).out.contains(QLatin1String("Usage: tamble-get [-o DIR] [-v] [-a FILE] URL...")));
 }
 
 // What the AVI suits, read back by mediainfo as a user checks a file: a
@@ -347,6 +370,63 @@ TEST_F(TambleGetTest, DefaultFolderIsTheWindowsStoredFolderElseDocuments)
     EXPECT_EQ(Files(output.path()), QStringList{"My clip.avi"});
 }
 
+// Several addresses, as arguments and from a batch file, run one after
+// another; the summary and the exit status tell how the whole run went.
+TEST_F(TambleGetTest, SeveralAddressesRunInOrder)
+{
+    ServeVideo("Page clip");
+    const QString a = MakeClip(fixtures.filePath(QStringLiteral("A.mp4")));
+    const QString b = MakeClip(fixtures.filePath(QStringLiteral("B.mkv")));
+    const QString missing = fixtures.filePath(QStringLiteral("missing.mp4"));
+    const QString list = WriteFixture(fixtures.filePath(QStringLiteral("list.txt")),
+                                      "# to watch\n  " + QFile::encodeName(b) + "  \n\n" + kWatch + "\n");
+    const QString watch = QString::fromLatin1(kWatch);
+    const QString cannotOpen = QStringLiteral("cannot open '%1': No such file or directory").arg(missing);
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray input;
+        int status;
+        int jobs;
+        QStringList avis;
+        // Marks in the entries, in this order.
+        QStringList entries;
+        QString err;
+    } cases[] = {
+        {"all saved", {a, b}, {}, 0, 2, {"A.avi", "B.avi"}, {"A.avi", "B.avi"}, "2 of 2 saved\n"},
+        {"a failure in the middle", {a, missing, b}, {}, 1, 3, {"A.avi", "B.avi"}, {"A.avi", "Error!", "B.avi"},
+         "tamble-get: " + missing + ": " + cannotOpen + "\n2 of 3 saved; failed: " + missing + "\n"},
+        {"words searched for", {QStringLiteral("cats"), a}, {}, 1, 2, {"A.avi"},
+         {"Performing search", "client=tamble&q=cats", "A.avi"}, "1 of 2 saved; failed: cats\n"},
+        {"several failed", {missing, QStringLiteral("cats")}, {}, 1, 2, {}, {"Error!", "Performing search", "q=cats"},
+         "tamble-get: " + missing + ": " + cannotOpen + "\n0 of 2 saved; failed: " + missing + ", cats\n"},
+        {"the arguments, then the batch file", {"-a", list, a}, {}, 0, 3, {"A.avi", "B.avi", "Page clip.avi"},
+         {"A.avi", "B.avi", "Page clip.avi"}, "3 of 3 saved\n"},
+        {"the batch file on standard input", {"-a", "-"}, "\n" + QFile::encodeName(a) + "\n#" + QFile::encodeName(b) +
+         "\n" + kWatch, 0, 2, {"A.avi", "Page clip.avi"}, {"A.avi", "Page clip.avi"}, "2 of 2 saved\n"},
+        // One address, wherever it comes from, is a run as ever.
+        {"one from the batch file", {"--batch-file", "-"}, "cats\n", 2, 1, {}, {"Performing search", "q=cats"}, ""},
+        {"one failed", {missing}, {}, 1, 1, {}, {"Error!"}, "tamble-get: " + cannotOpen + "\n"},
+    };
+    for (const auto& c : cases) {
+        for (const QString& file : Files(output.path()))
+            QFile::remove(output.filePath(file));
+        const Result result = Run(QStringList{QStringLiteral("-o"), output.path()} + c.arguments, c.input);
+        EXPECT_EQ(result.exitCode, c.status) << c.name << ": " << result.err.toStdString();
+        EXPECT_EQ(result.err, c.err) << c.name;
+        EXPECT_EQ(Files(output.path()), c.avis) << c.name;
+        // One entry for each address, each with its own "Started...".
+        EXPECT_EQ(result.out.count(QStringLiteral("Started...\n")), c.jobs) << c.name;
+        qsizetype at = 0;
+        for (const QString& mark : c.entries) {
+            const qsizetype found = result.out.indexOf(mark, at);
+            EXPECT_GE(found, 0) << c.name << ": " << mark.toStdString() << " in " << result.out.toStdString();
+            at = std::max(at, found);
+        }
+        EXPECT_TRUE(TempFiles().isEmpty()) << c.name;
+    }
+}
+
 struct SignalCase {
     const char* name;
     int signal;
@@ -369,12 +449,7 @@ TEST_P(TambleGetSignalTest, StopsTheTransferAndCleansUp)
     QProcess process;
     StartProcess(process, {QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});
     QString out;
-    while (!out.contains(QLatin1String("Downloading...")) && process.waitForReadyRead(10000))
-        out += QString::fromUtf8(process.readAllStandardOutput());
-    ASSERT_TRUE(out.contains(QLatin1String("Downloading..."))) << out.toStdString();
-    // Bounded wait for the temporary file to appear.
-    for (int i = 0; i < 500 && TempFiles().isEmpty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntilDownloading(process, out);
     ASSERT_EQ(TempFiles().size(), 1);
 
     ::kill(static_cast<pid_t>(process.processId()), GetParam().signal);
@@ -392,6 +467,31 @@ INSTANTIATE_TEST_SUITE_P(Signals, TambleGetSignalTest,
                                            SignalCase{"Terminate", SIGTERM, 143, "terminated"},
                                            SignalCase{"HangUp", SIGHUP, 129, "terminated"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-C in the second of three jobs: the first one's AVI stays, the second
+// leaves nothing, the third never starts.
+TEST_F(TambleGetTest, InterruptStopsTheQueue)
+{
+    server.Serve(kPage, YouTubePage("Slow", "abcdefgh123", "tok", "key"));
+    server.ServeTrickle(kStream);
+    const QString a = MakeClip(fixtures.filePath(QStringLiteral("A.mp4")));
+    const QString b = MakeClip(fixtures.filePath(QStringLiteral("B.mp4")));
+
+    QProcess process;
+    StartProcess(process, {QStringLiteral("-o"), output.path(), a, QString::fromLatin1(kWatch), b});
+    QString out;
+    WaitUntilDownloading(process, out);
+    ASSERT_EQ(TempFiles().size(), 1);
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    out += QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QStringLiteral("tamble-get: interrupted\n"));
+    EXPECT_EQ(out.count(QStringLiteral("Started...")), 2) << out.toStdString();
+    EXPECT_EQ(Files(output.path()), QStringList{"A.avi"});
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
 
 // --- FFmpeg's own log ---------------------------------------------------------
 

@@ -17,7 +17,7 @@ const QColor kNormal = ActivityLog::kNormalText;
 const QColor kWhite = ActivityLog::kWhiteText;
 
 struct Op {
-    enum Kind { Append, Replace, White, Link } kind;
+    enum Kind { Append, Replace, White, Link, InsertLine } kind;
     QString text;
 };
 
@@ -43,6 +43,7 @@ void Apply(ActivityLog& log, const std::vector<Op>& ops)
         case Op::Replace: log.ReplaceTail(op.text); break;
         case Op::White: log.SetTailWhite(); break;
         case Op::Link: log.SetTailLink(); break;
+        case Op::InsertLine: log.InsertLine(op.text); break;
         }
     }
 }
@@ -98,6 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"abc", kNormal, true, false}, {"9", kWhite, true, false},
                  {"d", kNormal, true, false}},
                 4},
+        // A line added while an entry is being written goes above its
+        // unfinished line; the live figure goes on replacing only itself.
+        LogCase{"LineAboveAnUnfinishedLine",
+                {{Op::Append, "Started...\nDownloading... "}, {Op::White, {}}, {Op::Replace, "0.1M"},
+                 {Op::InsertLine, "Queued: b"}, {Op::White, {}}, {Op::Replace, "0.2M"}, {Op::Append, " Done\n"}},
+                {{"Started...\nQueued: b\nDownloading... ", kNormal, true, false},
+                 {"0.2M", kWhite, true, false},
+                 {" Done\n", kNormal, true, false}},
+                46},
+        LogCase{"LineAfterAFinishedLineIsAtTheEnd",
+                {{Op::Append, "Started...\n"}, {Op::InsertLine, "Queued: b"}, {Op::Append, "Getting info..."}},
+                {{"Started...\nQueued: b\nGetting info...", kNormal, true, false}},
+                36},
+        LogCase{"LineInsertedIsNormalWhateverComesNext",
+                {{Op::Append, "x"}, {Op::White, {}}, {Op::InsertLine, "Queued: b"}, {Op::Replace, "1"}},
+                {{"Queued: b\nx", kNormal, true, false}, {"1", kWhite, true, false}},
+                11},
         LogCase{"WhiteOnATailColoursItInPlace",
                 {{Op::Append, "a"}, {Op::Replace, "bc"}, {Op::White, {}}},
                 {{"a", kNormal, true, false}, {"bc", kWhite, true, false}},

@@ -3,6 +3,7 @@
 #include "support/JobSite.h"
 #include "support/SiteServer.h"
 #include "support/TempDirEnvironment.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowParts.h"
 
@@ -10,6 +11,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +34,10 @@ protected:
         dlg.reset();
         dlg = std::make_unique<MainWindow>(folder);
         dlg->SetOpenUrl([this](const QString& url) { opened << url; });
+        // No test reaches the desktop of whoever runs it.
+        if (auto* notifier = dlg->findChild<DesktopNotifier*>(QStringLiteral("notifier")))
+            notifier->SetBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                           QStringLiteral("no bus")));
     }
 
     void ShowDialog()
@@ -37,6 +45,18 @@ protected:
         dlg->show();
         dlg->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    }
+
+    // Drags data over the address box and drops it there, as a file
+    // manager or a browser does.
+    void Drop(const QMimeData& data)
+    {
+        const QPoint at = LinkBox(*dlg).geometry().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(dlg.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(dlg.get(), &drop);
     }
 
     // The window's news checker, to hand it an answer as if it had arrived.
@@ -63,10 +83,19 @@ protected:
         return text.mid(kBanner.size());
     }
 
-    // Runs the event loop until the job has ended; false after a minute.
+    // The window's queue of addresses.
+    JobQueue& Queue() const
+    {
+        auto* queue = dlg->findChild<JobQueue*>(QStringLiteral("queue"));
+        EXPECT_NE(queue, nullptr);
+        return *queue;
+    }
+
+    // Runs the event loop until the queue's last job has ended; false after
+    // a minute.
     bool WaitForJobEnd()
     {
-        return QTest::qWaitFor([this] { return DownloadButton(*dlg).isEnabled(); }, 60000);
+        return QTest::qWaitFor([this] { return !Queue().Running(); }, 60000);
     }
 
     QString folder = output.path();

@@ -120,8 +120,9 @@ TEST_F(JobWindowTest, TypedAddressBecomesAnAviFile)
 {
     ShowDialog();
     TypeAndDownload(QString::fromLatin1(kWatch));
-    // At once, before any word from the job.
-    EXPECT_FALSE(DownloadButton(*dlg).isEnabled());
+    // At once, before any word from the job; the button stays for the next address.
+    EXPECT_TRUE(DownloadButton(*dlg).isEnabled());
+    EXPECT_EQ(LinkBox(*dlg).text(), QString::fromLatin1(kWatch));
     EXPECT_EQ(Entry(), "Started...\n");
 
     ASSERT_TRUE(WaitForJobEnd());
@@ -161,14 +162,8 @@ TEST_F(JobWindowTest, DroppedFileBecomesAnAviFile)
     const FileState before = StateOf(LocalClip());
     ShowDialog();
     QMimeData data;
-    data.setData("text/uri-list", QUrl::fromLocalFile(LocalClip()).toEncoded() + "\r\n" +
-                                      QUrl::fromLocalFile(s_shortFlv).toEncoded() + "\r\n");
-    const QPoint at = LinkBox(*dlg).geometry().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(dlg.get(), &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(dlg.get(), &drop);
+    data.setData("text/uri-list", QUrl::fromLocalFile(LocalClip()).toEncoded() + "\r\n");
+    Drop(data);
     EXPECT_EQ(LinkBox(*dlg).text(), LocalClip());
 
     QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);

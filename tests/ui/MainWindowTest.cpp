@@ -197,7 +197,8 @@ TEST_F(DialogTest, WebsiteButtonOpensTheMakersSite)
     EXPECT_EQ(opened, (QStringList{"http://www.tamble.example/", "https://maker.example/"}));
 }
 
-// A link dropped on the window fills the address box and waits on the button.
+// One link dropped on the window fills the address box and waits on the
+// button (several are queued at once).
 TEST_F(DialogTest, DroppedLinkFillsTheAddress)
 {
     const auto uriList = [](const char* url) {
@@ -220,7 +221,7 @@ TEST_F(DialogTest, DroppedLinkFillsTheAddress)
          "http://www.youtube.com/watch?v=abc"},
         {"text", text("  http://video.google.com/videoplay?docid=1 \n"),
          "http://video.google.com/videoplay?docid=1"},
-        {"text after blank lines", text("\n \nhttp://www.metacafe.com/watch/1/x/\nmore"),
+        {"text after blank lines", text("\n \nhttp://www.metacafe.com/watch/1/x/\n \n"),
          "http://www.metacafe.com/watch/1/x/"},
         {"blank text", text(" \n "), nullptr},
     };

@@ -1,6 +1,6 @@
 // The window's log is wired to the job through the presenter: the entry's
 // texts in the normal colour, figures in white, the remarks under the entry,
-// and the download button back once the job has ended.
+// and the download button enabled all along.
 #include "ui/DialogTest.h"
 #include "ui/LogRuns.h"
 
@@ -36,14 +36,13 @@ TEST_F(DialogTest, EntryFiguresAndRemarksReachTheLog)
     };
     for (const auto& c : cases) {
         OpenDialog();
-        // As the press of the button leaves it.
-        DownloadButton(*dlg).setEnabled(false);
         DownloadJob& job = Job();
         emit job.stageChanged(JobStage::GettingInfo, {});
         emit job.stageChanged(JobStage::Downloading, {});
         if (c.reached == JobStage::Converting)
             emit job.stageChanged(JobStage::Converting, kOutput);
-        EXPECT_FALSE(DownloadButton(*dlg).isEnabled()) << c.name;
+        // Another address may be queued at any time.
+        EXPECT_TRUE(DownloadButton(*dlg).isEnabled()) << c.name;
         emit job.finished(c.outcome);
         EXPECT_TRUE(DownloadButton(*dlg).isEnabled()) << c.name;
         EXPECT_EQ(LogRunsFrom(*Log(*dlg).document(), kBanner.size()), c.runs) << c.name;

@@ -1,0 +1,72 @@
+#include "download/JobQueue.h"
+
+#include "download/DownloadJob.h"
+
+JobQueue::JobQueue(DownloadJob& job, QObject* parent) : QObject(parent), m_job(job)
+{
+    connect(&m_job, &DownloadJob::finished, this, &JobQueue::OnJobFinished);
+}
+
+void JobQueue::Add(const QString& address, const QString& folder)
+{
+    m_waiting.append({address, folder});
+    if (!m_running) {
+        m_running = true;
+        m_tally = {};
+        StartNext();
+    }
+}
+
+void JobQueue::Abort()
+{
+    m_waiting.clear();
+    if (!m_running)
+        return;
+    m_tally.stopped = true;
+    if (m_current)
+        m_job.Abort();
+}
+
+void JobQueue::StartNext()
+{
+    if (m_waiting.isEmpty()) {
+        Finish();
+        return;
+    }
+    m_current = m_waiting.takeFirst();
+    m_tally.folder = m_current->folder;
+    m_job.Start(m_current->address, m_current->folder);
+    emit jobStarted(m_current->address);
+}
+
+void JobQueue::OnJobFinished(const JobOutcome& outcome)
+{
+    // The job's other receivers (its presenter) were told in the same
+    // round; the end is handled behind them, so that the next job's first
+    // words follow this job's last ones.
+    if (!m_current)
+        return;
+    QMetaObject::invokeMethod(this, [this, outcome] { EndJob(outcome); }, Qt::QueuedConnection);
+}
+
+void JobQueue::EndJob(const JobOutcome& outcome)
+{
+    if (!m_current)
+        return;
+    const Entry ended = *m_current;
+    m_current.reset();
+    if (outcome.Failed() || outcome.Searched())
+        m_tally.failed << ended.address;
+    else
+        ++m_tally.saved;
+    emit jobFinished(ended.address, outcome);
+    StartNext();
+}
+
+void JobQueue::Finish()
+{
+    m_running = false;
+    const QueueTally tally = m_tally;
+    m_tally = {};
+    emit queueFinished(tally);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "download/JobOutcome.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class DownloadJob;
+
+// How a queue went, from its first job to its last.
+struct QueueTally {
+    int saved = 0;
+    // The addresses that gave no AVI file (failed, or searched for), in order.
+    QStringList failed;
+    // Abort() ended it: the running job was stopped and the rest dropped.
+    bool stopped = false;
+    // Where the last job wrote.
+    QString folder;
+
+    int Finished() const { return saved + static_cast<int>(failed.size()); }
+};
+
+// Addresses waiting their turn, run one after another on one job. A failing
+// job does not stop the queue; every job's start and end and the queue's end
+// are signalled with values.
+class JobQueue : public QObject {
+    Q_OBJECT
+public:
+    explicit JobQueue(DownloadJob& job, QObject* parent = nullptr);
+
+    // Puts the address at the end; it starts at once when nothing runs.
+    void Add(const QString& address, const QString& folder);
+    // Stops the running job and drops the addresses still waiting.
+    void Abort();
+
+    // From the first Add until queueFinished: a job runs or is about to.
+    bool Running() const { return m_running; }
+    qsizetype Waiting() const { return m_waiting.size(); }
+
+signals:
+    void jobStarted(const QString& address);
+    void jobFinished(const QString& address, const JobOutcome& outcome);
+    // The last job has ended; nothing waits.
+    void queueFinished(const QueueTally& tally);
+
+private:
+    struct Entry {
+        QString address;
+        QString folder;
+    };
+
+    void StartNext();
+    void OnJobFinished(const JobOutcome& outcome);
+    void EndJob(const JobOutcome& outcome);
+    void Finish();
+
+    DownloadJob& m_job;
+    QList<Entry> m_waiting;
+    // The job that runs now, when one does.
+    std::optional<Entry> m_current;
+    QueueTally m_tally;
+    bool m_running = false;
+};
+
+Q_DECLARE_METATYPE(QueueTally)

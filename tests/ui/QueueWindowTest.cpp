@@ -1,0 +1,176 @@
+// The window's queue with real jobs: a press while a job runs, a pasted list
+// of lines, several files dropped at once, and closing the window with
+// addresses still waiting. The first job is a trickling download wherever a
+// job must still be running.
+#include "support/MediaFiles.h"
+#include "ui/DialogTest.h"
+#include "ui/LogRuns.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+constexpr char kSlow[] = "http://media.example.org/slow.flv";
+
+class QueueWindowTest : public DialogTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_clips = std::make_unique<QTemporaryDir>();
+        for (const char* name : {"A.mp4", "B.mkv"})
+            MakeClip(s_clips->filePath(name));
+    }
+    static void TearDownTestSuite() { s_clips.reset(); }
+    static QString Clip(const char* name) { return s_clips->filePath(name); }
+
+    QueueWindowTest() { server.ServeTrickle(kSlow); }
+
+    // The log of a clip converted where it is.
+    QString ClipEntry(const QString& avi) const
+    {
+        return "Started...\nGetting info... Done\nSaving to '" + output.filePath(avi) + "'... 100% Done\n";
+    }
+
+    // Starts the trickling download and waits until its figure runs.
+    void StartSlowJob()
+    {
+        QTest::mouseClick(&LinkBox(*dlg), Qt::LeftButton);
+        QTest::keyClicks(&LinkBox(*dlg), QString::fromLatin1(kSlow));
+        QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Job().Downloaded() > 0 && !TempFiles().isEmpty(); }, 30000));
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> s_clips;
+};
+
+// The second address waits for the first job, which fails: the queue goes
+// on with it.
+TEST_F(QueueWindowTest, SecondPressWhileAJobRunsQueuesTheAddress)
+{
+    ShowDialog();
+    StartSlowJob();
+    // The box still holds the first address; a click selects it all, typing replaces it.
+    QTest::mouseClick(&LinkBox(*dlg), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(&LinkBox(*dlg), Clip("A.mp4"));
+    QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
+    EXPECT_TRUE(LinkBox(*dlg).text().isEmpty());
+    EXPECT_TRUE(DownloadButton(*dlg).isEnabled());
+    EXPECT_EQ(Queue().Waiting(), 1);
+    // A press on the empty box queues nothing.
+    QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
+    EXPECT_EQ(Queue().Waiting(), 1);
+
+    // The line for it, in the normal colour, above the running download.
+    const QString queued = "Queued: " + Clip("A.mp4") + "\n";
+    EXPECT_TRUE(Entry().startsWith("Started...\nGetting info... Done\n" + queued + "Downloading... "))
+        << Entry().toStdString();
+    const int queuedAt = Log(*dlg).toPlainText().indexOf(queued);
+    const std::vector<LogRun> runs = LogRunsFrom(*Log(*dlg).document(), queuedAt);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_TRUE(runs.front().text.startsWith(queued)) << runs.front();
+    EXPECT_EQ(runs.front().colour, ActivityLog::kNormalText);
+
+    Job().Abort();
+    ASSERT_TRUE(WaitForJobEnd());
+    const QRegularExpression entries(QStringLiteral("^Started\\.\\.\\.\nGetting info\\.\\.\\. Done\n%1"
+                                                    "Downloading\\.\\.\\. \\d+\\.\\dM Error!\n[^\n]+\n%2$")
+                                         .arg(QRegularExpression::escape(queued),
+                                              QRegularExpression::escape(ClipEntry("A.avi"))));
+    EXPECT_TRUE(entries.match(Entry()).hasMatch()) << Entry().toStdString();
+    EXPECT_EQ(OutputFiles(), QStringList{"A.avi"});
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+TEST_F(QueueWindowTest, MultiLinePasteQueuesEachLine)
+{
+    ShowDialog();
+    QGuiApplication::clipboard()->setText("\n  " + Clip("A.mp4") + "  \r\n\n" + Clip("B.mkv") + "\n");
+    QTest::mouseClick(&LinkBox(*dlg), Qt::LeftButton);
+    QTest::keyClick(&LinkBox(*dlg), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(LinkBox(*dlg).text().isEmpty());
+    ASSERT_TRUE(WaitForJobEnd());
+    // The second was put behind the first as it started.
+    EXPECT_EQ(Entry(), "Started...\nQueued: " + Clip("B.mkv") + "\n" +
+                           ClipEntry("A.avi").mid(QStringLiteral("Started...\n").size()) + ClipEntry("B.avi"));
+    EXPECT_EQ(OutputFiles(), (QStringList{"A.avi", "B.avi"}));
+
+    // One line is pasted into the box, without its line end.
+    QGuiApplication::clipboard()->setText(" http://www.youtube.com/watch?v=abc\n");
+    LinkBox(*dlg).clear();
+    QTest::keyClick(&LinkBox(*dlg), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(LinkBox(*dlg).text(), "http://www.youtube.com/watch?v=abc");
+    EXPECT_FALSE(Queue().Running());
+}
+
+TEST_F(QueueWindowTest, DroppingSeveralFilesOrLinesQueuesEach)
+{
+    const QString missing = fixtures.filePath("missing.mp4");
+    const struct {
+        const char* name;
+        QByteArray format;
+        QByteArray data;
+    } cases[] = {
+        {"files from a file manager", "text/uri-list",
+         QUrl::fromLocalFile(Clip("A.mp4")).toEncoded() + "\r\n" + QUrl::fromLocalFile(missing).toEncoded() +
+             "\r\n" + QUrl::fromLocalFile(Clip("B.mkv")).toEncoded() + "\r\n"},
+        {"lines of text", "text/plain", (Clip("A.mp4") + "\n\n" + missing + "\n " + Clip("B.mkv")).toUtf8()},
+    };
+    for (const auto& c : cases) {
+        OpenDialog();
+        ShowDialog();
+        for (const QString& file : OutputFiles())
+            QFile::remove(output.filePath(file));
+        QMimeData data;
+        data.setData(QString::fromLatin1(c.format), c.data);
+        Drop(data);
+        EXPECT_TRUE(LinkBox(*dlg).text().isEmpty()) << c.name;
+        ASSERT_TRUE(WaitForJobEnd()) << c.name;
+        // The missing file fails in the middle; the last one is saved anyway.
+        EXPECT_TRUE(Entry().contains("Queued: " + missing + "\n")) << c.name;
+        EXPECT_TRUE(Entry().contains("Queued: " + Clip("B.mkv") + "\n")) << c.name;
+        EXPECT_TRUE(Entry().contains("Getting info... Error!\nCannot open '" + missing))
+            << c.name << Entry().toStdString();
+        EXPECT_TRUE(Entry().endsWith(ClipEntry("B.avi"))) << c.name << Entry().toStdString();
+        EXPECT_EQ(Entry().count("Started..."), 3) << c.name;
+        EXPECT_EQ(OutputFiles(), (QStringList{"A.avi", "B.avi"})) << c.name;
+    }
+}
+
+// Closed with a job running and two waiting, every way it closes: the job
+// stops, the rest never start, nothing is left on disk.
+TEST_F(QueueWindowTest, ClosingMidQueueDropsTheRest)
+{
+    for (int round = 0; round < 3; ++round) {
+        OpenDialog();
+        ShowDialog();
+        StartSlowJob();
+        for (const char* clip : {"A.mp4", "B.mkv"}) {
+            LinkBox(*dlg).setText(Clip(clip));
+            QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
+        }
+        ASSERT_EQ(Queue().Waiting(), 2);
+        switch (round) {
+        case 0: QTest::keyClick(dlg.get(), Qt::Key_Escape); break;
+        case 1: QTest::mouseClick(&CloseButton(*dlg), Qt::LeftButton); break;
+        default: dlg->close(); break;
+        }
+        EXPECT_FALSE(dlg->isVisible()) << round;
+        EXPECT_EQ(Queue().Waiting(), 0) << round;
+        EXPECT_EQ(Job().Stage(), JobStage::Idle) << round;
+        QTest::qWait(50);
+        EXPECT_FALSE(Queue().Running()) << round;
+        EXPECT_EQ(Job().Stage(), JobStage::Idle) << round;
+        EXPECT_EQ(Entry().count("Started..."), 1) << round;
+        EXPECT_TRUE(TempFiles().isEmpty()) << round;
+        EXPECT_TRUE(OutputFiles().isEmpty()) << round;
+    }
+}
+
+}  // namespace
