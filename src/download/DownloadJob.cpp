@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -120,7 +121,10 @@ void DownloadJob::Run()
     m_outcomeText.clear();
     m_error = JobError::None;
     m_reached = JobStage::Idle;
-    m_findings = SiteFindings{m_findings.url};
+    // A new job keeps only the address it was given.
+    QString typed = std::move(m_findings.url);
+    m_findings = {};
+    m_findings.url = std::move(typed);
     SetStage(JobStage::GettingInfo);
     m_inputReady = false;
 
