@@ -144,11 +144,8 @@ void MainWindow::OnCreate()
         {&m_imgClose, IDR_GIF_CLOSE},           {&m_imgFolder, IDR_GIF_FOLDER},
         {&m_imgDownload, IDR_GIF_DOWNLOAD},
     };
-    for (const auto& [image, id] : images) {
-        int width = 0;
-        int height = 0;
-        *image = LoadGifResource(id, &width, &height);
-    }
+    for (const auto& [image, id] : images)
+        *image = LoadGifResource(id);
 }
 
 void MainWindow::OnInitDialog()

@@ -74,9 +74,7 @@ TEST_F(DialogTest, PaintsBackgroundAndLogFrame)
 {
     ShowDialog();
     const QImage image = dlg->grab().toImage();
-    int width = 0;
-    int height = 0;
-    const QImage background = LoadGifResource(IDR_GIF_BACKGROUND, &width, &height).toImage();
+    const QImage background = LoadGifResource(IDR_GIF_BACKGROUND).toImage();
     ASSERT_FALSE(background.isNull());
     for (const QPoint at : {QPoint(0, 0), QPoint(300, 5), QPoint(20, 200), QPoint(600, 375)})
         EXPECT_EQ(image.pixelColor(at), background.pixelColor(at)) << at.x() << "," << at.y();

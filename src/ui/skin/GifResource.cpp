@@ -10,9 +10,9 @@
 
 namespace {
 
-int RequestedOr(const int* requested, int own)
+int RequestedOr(int requested, int own)
 {
-    return (requested && *requested > 0) ? *requested : own;
+    return requested > 0 ? requested : own;
 }
 
 // The picture on the window colour, so transparent pixels show that colour
@@ -63,24 +63,18 @@ QImage ReadPicture(const QString& path)
     return reader.read();
 }
 
-QPixmap LoadPicture(const QString& path, int* width, int* height)
+QPixmap LoadPicture(const QString& path, QSize size)
 {
     const QImage picture = ReadPicture(path);
     if (picture.isNull())
         return {};
-
-    const QSize size(RequestedOr(width, picture.width()), RequestedOr(height, picture.height()));
-    QPixmap pixmap = Render(picture, size);
-    if (width)
-        *width = size.width();
-    if (height)
-        *height = size.height();
-    return pixmap;
+    return Render(picture, QSize(RequestedOr(size.width(), picture.width()),
+                                 RequestedOr(size.height(), picture.height())));
 }
 
-QPixmap LoadGifResource(int id, int* width, int* height)
+QPixmap LoadGifResource(int id, QSize size)
 {
-    return LoadPicture(GifResourcePath(id), width, height);
+    return LoadPicture(GifResourcePath(id), size);
 }
 
 QIcon LoadIconResource(int id)

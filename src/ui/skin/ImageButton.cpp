@@ -91,7 +91,7 @@ void ImageButton::paintEvent(QPaintEvent*)
     PaintBorder(painter, item);
 }
 
-int ImageButton::PaintBackground(QPainter& painter, const QRect& rect)
+void ImageButton::PaintBackground(QPainter& painter, const QRect& rect)
 {
     FaceColour entry = FaceColour::BackgroundOut;
     if (m_hovering || m_pressed)
@@ -99,7 +99,6 @@ int ImageButton::PaintBackground(QPainter& painter, const QRect& rect)
     else if (m_focused)
         entry = FaceColour::BackgroundFocus;
     painter.fillRect(rect, m_colours[static_cast<std::size_t>(entry)]);
-    return 0;
 }
 
 void ImageButton::PaintBitmap(QPainter& painter, const QRect& rect, bool pressed)
@@ -117,10 +116,10 @@ QRect ImageButton::PlaceImage(const QRect& rect, bool pressed, const QSize& imag
 }
 
 // A thin sunken edge while pressed, a thin raised one while pointed at.
-int ImageButton::PaintBorder(QPainter& painter, const QRect& rect)
+void ImageButton::PaintBorder(QPainter& painter, const QRect& rect)
 {
     if (!m_border || (!m_pressed && !m_hovering))
-        return 0;
+        return;
     const QColor light = palette().color(QPalette::Light);
     const QColor shadow = palette().color(QPalette::Dark);
     const QColor topLeft = m_pressed ? shadow : light;
@@ -132,7 +131,6 @@ int ImageButton::PaintBorder(QPainter& painter, const QRect& rect)
     painter.setPen(bottomRight);
     painter.drawLine(r.bottomLeft(), r.bottomRight());
     painter.drawLine(r.topRight(), r.bottomRight());
-    return 0;
 }
 
 void ImageButton::SetHover(bool hover)

@@ -51,10 +51,10 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Fills the face with the colour of the current state; returns 0.
-    virtual int PaintBackground(QPainter& painter, const QRect& rect);
-    // Draws the border over the face and picture; returns 0.
-    virtual int PaintBorder(QPainter& painter, const QRect& rect);
+    // Fills the face with the colour of the current state.
+    virtual void PaintBackground(QPainter& painter, const QRect& rect);
+    // Draws the border over the face and picture.
+    virtual void PaintBorder(QPainter& painter, const QRect& rect);
     // Draws the face picture at its own size where PlaceImage puts it.
     virtual void PaintBitmap(QPainter& painter, const QRect& rect, bool pressed);
     // Where a picture of `image` size goes in `rect`: centred, moved by the

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-int SkinButton::PaintBorder(QPainter& painter, const QRect& rect)
+void SkinButton::PaintBorder(QPainter& painter, const QRect& rect)
 {
     const QColor rings[] = {QColor(63, 63, 63), Qt::white, QColor(127, 127, 127)};
     QRect ring = rect;
@@ -12,5 +12,4 @@ int SkinButton::PaintBorder(QPainter& painter, const QRect& rect)
         painter.drawRect(ring.adjusted(0, 0, -1, -1));
         ring.adjust(1, 1, -1, -1);
     }
-    return 0;
 }

@@ -10,5 +10,5 @@ public:
     using ImageButton::ImageButton;
 
 protected:
-    int PaintBorder(QPainter& painter, const QRect& rect) override;
+    void PaintBorder(QPainter& painter, const QRect& rect) override;
 };

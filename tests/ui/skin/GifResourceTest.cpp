@@ -38,15 +38,10 @@ TEST_P(GifResourceTest, DecodesAtItsOwnSize)
     const PictureCase& c = GetParam();
     EXPECT_TRUE(ResourceBytes(GifResourcePath(c.id)).startsWith(c.signature));
 
-    int width = 0;
-    int height = 0;
-    const QPixmap pixmap = LoadGifResource(c.id, &width, &height);
+    const QPixmap pixmap = LoadGifResource(c.id);
     ASSERT_FALSE(pixmap.isNull());
-    EXPECT_EQ(QSize(width, height), c.size);
     EXPECT_EQ(pixmap.size(), c.size);
     EXPECT_EQ(pixmap.toImage().pixelColor(0, 0), c.corner);
-
-    EXPECT_EQ(LoadGifResource(c.id, nullptr, nullptr).size(), c.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,16 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A requested width stretches the picture; the height stays its own.
 TEST(GifResourceSizeTest, RequestedWidthStretchesThePicture)
 {
-    int ownWidth = 0;
-    int ownHeight = 0;
-    const QImage own = LoadGifResource(IDR_GIF_WEBSITE, &ownWidth, &ownHeight).toImage();
-
-    int width = 2 * ownWidth;
-    int height = 0;
-    const QImage wide = LoadGifResource(IDR_GIF_WEBSITE, &width, &height).toImage();
-    ASSERT_EQ(wide.size(), QSize(2 * ownWidth, ownHeight));
-    EXPECT_EQ(width, 2 * ownWidth);
-    EXPECT_EQ(height, ownHeight);
+    const QImage own = LoadGifResource(IDR_GIF_WEBSITE).toImage();
+    const QImage wide = LoadGifResource(IDR_GIF_WEBSITE, QSize(2 * own.width(), 0)).toImage();
+    ASSERT_EQ(wide.size(), QSize(2 * own.width(), own.height()));
     int different = 0;
     for (int y = 0; y < wide.height(); ++y)
         for (int x = 0; x < wide.width(); ++x)
@@ -79,8 +67,8 @@ TEST(GifResourceSizeTest, RequestedWidthStretchesThePicture)
     EXPECT_EQ(different, 0);
 }
 
-// Nothing to decode: null, and the caller's sizes as they were.
-TEST(GifResourceSizeTest, FailureLeavesTheSizesAlone)
+// Nothing to decode: null, whatever size was asked for.
+TEST(GifResourceSizeTest, FailureGivesANullPixmap)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -98,16 +86,10 @@ TEST(GifResourceSizeTest, FailureLeavesTheSizesAlone)
         write("truncated", gif.left(40)),
     };
     for (const QString& path : paths) {
-        int width = 7;
-        int height = -3;
-        EXPECT_TRUE(LoadPicture(path, &width, &height).isNull()) << path.toStdString();
-        EXPECT_EQ(width, 7) << path.toStdString();
-        EXPECT_EQ(height, -3) << path.toStdString();
+        EXPECT_TRUE(LoadPicture(path).isNull()) << path.toStdString();
+        EXPECT_TRUE(LoadPicture(path, QSize(7, -3)).isNull()) << path.toStdString();
     }
-    int width = 7;
-    int height = 9;
-    EXPECT_TRUE(LoadGifResource(9999, &width, &height).isNull());
-    EXPECT_EQ(QSize(width, height), QSize(7, 9));
+    EXPECT_TRUE(LoadGifResource(9999, QSize(7, 9)).isNull());
 }
 
 // The format is told by the bytes whatever the name says, and a format this
@@ -157,9 +139,7 @@ TEST(GifResourceSizeTest, TransparentPixelsShowTheWindowColour)
     const QString path = dir.filePath("hole");
     ASSERT_TRUE(picture.save(path, "PNG"));
 
-    int width = 0;
-    int height = 0;
-    const QImage loaded = LoadPicture(path, &width, &height).toImage();
+    const QImage loaded = LoadPicture(path).toImage();
     ASSERT_EQ(loaded.size(), QSize(4, 4));
     EXPECT_EQ(loaded.pixelColor(1, 2), QGuiApplication::palette().color(QPalette::Base));
     EXPECT_EQ(loaded.pixelColor(0, 0), QColor(200, 30, 30));

@@ -167,9 +167,7 @@ TEST_F(SkinButtonTest, NoMagentaOnScreen)
 {
     UseBlackFaces();
     for (int id : {IDR_GIF_WEBSITE, IDR_GIF_CLOSE, IDR_GIF_FOLDER, IDR_GIF_DOWNLOAD}) {
-        int width = 0;
-        int height = 0;
-        ASSERT_EQ(button->SetSkinBitmap(LoadGifResource(id, &width, &height), kMagenta), 0) << id;
+        ASSERT_EQ(button->SetSkinBitmap(LoadGifResource(id), kMagenta), 0) << id;
         for (State state : {State::Normal, State::Hover, State::Pressed}) {
             const QImage shown = Show(state);
             EXPECT_EQ(CountColour(shown, kMagenta), 0) << id << " " << StateName(state);
