@@ -96,16 +96,16 @@ QStringList DroppedLinks(const QMimeData& data)
 MainWindow::MainWindow(const QString& outputFolder, QWidget* parent)
     : QDialog(parent),
       m_icon(LoadIconResource(IDI_MAIN)),
-      m_btnWebsite(this),
-      m_btnClose(this),
-      m_btnFolder(this),
-      m_btnDownload(this),
-      m_editUrl(this),
-      m_editFolder(this),
+      m_websiteButton(this),
+      m_closeButton(this),
+      m_folderButton(this),
+      m_downloadButton(this),
+      m_linkBox(this),
+      m_folderBox(this),
       m_log(this),
-      m_labelLink(QStringLiteral("Link:"), this),
-      m_labelFolder(QStringLiteral("Output directory:"), this),
-      m_labelHelp(kInstructions, this),
+      m_linkLabel(QStringLiteral("Link:"), this),
+      m_folderLabel(QStringLiteral("Output directory:"), this),
+      m_helpLabel(kInstructions, this),
       m_presenter({}, JobPresenter::Refresh::OnTimer),
       m_outputFolder(outputFolder),
       m_openUrl(OpenInBrowser)
@@ -119,10 +119,10 @@ void MainWindow::NameParts()
 {
     // The names tests and tools find the parts by.
     const std::pair<QObject*, const char*> parts[] = {
-        {&m_editUrl, "link"},           {&m_editFolder, "folder"},       {&m_btnDownload, "download"},
-        {&m_btnFolder, "selectFolder"}, {&m_btnClose, "close"},          {&m_btnWebsite, "website"},
-        {&m_log, "log"},                {&m_labelLink, "linkLabel"},     {&m_labelFolder, "folderLabel"},
-        {&m_labelHelp, "help"},         {&m_job, "job"},          {&m_news, "newsChecker"},
+        {&m_linkBox, "link"},           {&m_folderBox, "folder"},       {&m_downloadButton, "download"},
+        {&m_folderButton, "selectFolder"}, {&m_closeButton, "close"},          {&m_websiteButton, "website"},
+        {&m_log, "log"},                {&m_linkLabel, "linkLabel"},     {&m_folderLabel, "folderLabel"},
+        {&m_helpLabel, "help"},         {&m_job, "job"},          {&m_news, "newsChecker"},
         {&m_newsTimer, "newsTimer"},    {&m_queue, "queue"},            {&m_notifier, "notifier"},
     };
     for (const auto& [part, name] : parts)
@@ -134,15 +134,15 @@ MainWindow::~MainWindow()
     StopWorkers();
     // The address box gives up the focus as it is destroyed, after the
     // dialog's own part is gone: it must not reach OnUrlFocus then.
-    m_editUrl.removeEventFilter(this);
+    m_linkBox.removeEventFilter(this);
 }
 
 void MainWindow::OnCreate()
 {
     const std::pair<QPixmap*, int> images[] = {
-        {&m_imgBackground, IDR_GIF_BACKGROUND}, {&m_imgWebsite, IDR_GIF_WEBSITE},
-        {&m_imgClose, IDR_GIF_CLOSE},           {&m_imgFolder, IDR_GIF_FOLDER},
-        {&m_imgDownload, IDR_GIF_DOWNLOAD},
+        {&m_background, IDR_GIF_BACKGROUND}, {&m_websiteFace, IDR_GIF_WEBSITE},
+        {&m_closeFace, IDR_GIF_CLOSE},           {&m_folderFace, IDR_GIF_FOLDER},
+        {&m_downloadFace, IDR_GIF_DOWNLOAD},
     };
     for (const auto& [image, id] : images)
         *image = LoadGifResource(id);
@@ -162,7 +162,7 @@ void MainWindow::OnInitDialog()
     SetEditFont();
     SkinButtons();
     WriteBanner();
-    m_editFolder.setText(m_outputFolder);
+    m_folderBox.setText(m_outputFolder);
 
     m_job.setParent(this);
     m_queue.setParent(this);
@@ -185,30 +185,30 @@ void MainWindow::OnInitDialog()
 
 void MainWindow::PlaceControls()
 {
-    m_editUrl.setGeometry(FramedGeometry(EditClient(kUrlRect)));
-    m_editFolder.setGeometry(FramedGeometry(EditClient(kFolderRect)));
-    m_editFolder.setReadOnly(true);
-    m_btnFolder.setGeometry(kSelectFolderRect);
-    m_btnClose.setGeometry(kCloseRect);
-    m_btnWebsite.setGeometry(kWebsiteRect);
+    m_linkBox.setGeometry(FramedGeometry(EditClient(kUrlRect)));
+    m_folderBox.setGeometry(FramedGeometry(EditClient(kFolderRect)));
+    m_folderBox.setReadOnly(true);
+    m_folderButton.setGeometry(kSelectFolderRect);
+    m_closeButton.setGeometry(kCloseRect);
+    m_websiteButton.setGeometry(kWebsiteRect);
     m_log.setGeometry(FramedGeometry(kLogRect));
-    m_labelLink.setGeometry(kLinkLabelRect);
-    m_labelFolder.setGeometry(kFolderLabelRect);
-    m_btnDownload.setGeometry(kDownloadRect);
-    m_labelHelp.setGeometry(kHelpRect);
-    for (QLabel* label : {&m_labelLink, &m_labelFolder, &m_labelHelp})
+    m_linkLabel.setGeometry(kLinkLabelRect);
+    m_folderLabel.setGeometry(kFolderLabelRect);
+    m_downloadButton.setGeometry(kDownloadRect);
+    m_helpLabel.setGeometry(kHelpRect);
+    for (QLabel* label : {&m_linkLabel, &m_folderLabel, &m_helpLabel})
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Drops land on the window, which puts them into the address box.
-    m_editUrl.setAcceptDrops(false);
-    m_editFolder.setAcceptDrops(false);
+    m_linkBox.setAcceptDrops(false);
+    m_folderBox.setAcceptDrops(false);
 
-    setTabOrder(&m_editUrl, &m_editFolder);
-    setTabOrder(&m_editFolder, &m_btnFolder);
-    setTabOrder(&m_btnFolder, &m_btnClose);
-    setTabOrder(&m_btnClose, &m_btnWebsite);
-    setTabOrder(&m_btnWebsite, &m_log);
-    setTabOrder(&m_log, &m_btnDownload);
+    setTabOrder(&m_linkBox, &m_folderBox);
+    setTabOrder(&m_folderBox, &m_folderButton);
+    setTabOrder(&m_folderButton, &m_closeButton);
+    setTabOrder(&m_closeButton, &m_websiteButton);
+    setTabOrder(&m_websiteButton, &m_log);
+    setTabOrder(&m_log, &m_downloadButton);
 }
 
 void MainWindow::SetColours()
@@ -217,13 +217,13 @@ void MainWindow::SetColours()
     window.setColor(QPalette::Window, Qt::black);
     setPalette(window);
 
-    for (QLabel* label : {&m_labelLink, &m_labelFolder, &m_labelHelp}) {
+    for (QLabel* label : {&m_linkLabel, &m_folderLabel, &m_helpLabel}) {
         QPalette colours = label->palette();
         colours.setColor(QPalette::WindowText, kLabelText);
         label->setPalette(colours);
         label->setAutoFillBackground(false);
     }
-    for (SkinEdit* edit : {&m_editUrl, &m_editFolder}) {
+    for (SkinEdit* edit : {&m_linkBox, &m_folderBox}) {
         QPalette colours = edit->palette();
         colours.setColor(QPalette::Text, kEditText);
         colours.setColor(QPalette::Base, kEditBackground);
@@ -249,17 +249,17 @@ QFont MainWindow::EditFont(int clientHeight)
 void MainWindow::SetEditFont()
 {
     const QFont font = EditFont(EditClient(kUrlRect).height());
-    m_editUrl.setFont(font);
-    m_editFolder.setFont(font);
+    m_linkBox.setFont(font);
+    m_folderBox.setFont(font);
 }
 
 void MainWindow::SkinButtons()
 {
     const std::pair<SkinButton*, const QPixmap*> buttons[] = {
-        {&m_btnWebsite, &m_imgWebsite},
-        {&m_btnClose, &m_imgClose},
-        {&m_btnFolder, &m_imgFolder},
-        {&m_btnDownload, &m_imgDownload},
+        {&m_websiteButton, &m_websiteFace},
+        {&m_closeButton, &m_closeFace},
+        {&m_folderButton, &m_folderFace},
+        {&m_downloadButton, &m_downloadFace},
     };
     for (const auto& [button, image] : buttons) {
         button->SetSkinBitmap(*image, kMagenta);
@@ -280,25 +280,25 @@ void MainWindow::WriteBanner()
 
 void MainWindow::SetTooltips()
 {
-    m_btnWebsite.setToolTip(QStringLiteral("Online downloader"));
-    m_btnClose.setToolTip(QStringLiteral("Close"));
-    m_btnDownload.setToolTip(QStringLiteral("Download / Search"));
-    m_btnFolder.setToolTip(QStringLiteral("Select output folder"));
+    m_websiteButton.setToolTip(QStringLiteral("Online downloader"));
+    m_closeButton.setToolTip(QStringLiteral("Close"));
+    m_downloadButton.setToolTip(QStringLiteral("Download / Search"));
+    m_folderButton.setToolTip(QStringLiteral("Select output folder"));
 }
 
 void MainWindow::ConnectCommands()
 {
-    connect(&m_btnWebsite, &QAbstractButton::clicked, this, &MainWindow::OnWebsite);
-    connect(&m_btnClose, &QAbstractButton::clicked, this, &MainWindow::OnCloseButton);
-    connect(&m_btnFolder, &QAbstractButton::clicked, this, &MainWindow::OnSelectFolder);
-    connect(&m_btnDownload, &QAbstractButton::clicked, this, &MainWindow::OnDownload);
+    connect(&m_websiteButton, &QAbstractButton::clicked, this, &MainWindow::OnWebsite);
+    connect(&m_closeButton, &QAbstractButton::clicked, this, &MainWindow::OnCloseButton);
+    connect(&m_folderButton, &QAbstractButton::clicked, this, &MainWindow::OnSelectFolder);
+    connect(&m_downloadButton, &QAbstractButton::clicked, this, &MainWindow::OnDownload);
     connect(&m_log, &ActivityLog::LinkPressed, this, &MainWindow::OnLogLink);
-    m_editUrl.installEventFilter(this);
+    m_linkBox.installEventFilter(this);
 }
 
 void MainWindow::OnDownload()
 {
-    const QString url = m_editUrl.text();
+    const QString url = m_linkBox.text();
     if (!m_queue.Running()) {
         Enqueue({url});
         return;
@@ -307,12 +307,12 @@ void MainWindow::OnDownload()
     if (url.trimmed().isEmpty())
         return;
     Enqueue({url});
-    m_editUrl.clear();
+    m_linkBox.clear();
 }
 
 void MainWindow::Download(const QString& url)
 {
-    m_editUrl.setText(url);
+    m_linkBox.setText(url);
     OnDownload();
 }
 
@@ -326,7 +326,7 @@ bool MainWindow::PasteInto()
     }
     // One address goes into the box without the blanks and line ends around it.
     if (lines.size() == 1 && lines.front() != text) {
-        m_editUrl.insert(lines.front());
+        m_linkBox.insert(lines.front());
         return true;
     }
     return false;
@@ -338,7 +338,7 @@ void MainWindow::OnSelectFolder()
     chooser.SetPath(m_outputFolder);
     if (chooser.exec() == QDialog::Accepted) {
         m_outputFolder = chooser.GetPath();
-        m_editFolder.setText(m_outputFolder);
+        m_folderBox.setText(m_outputFolder);
         emit outputFolderChosen(m_outputFolder);
     }
 }
@@ -376,22 +376,22 @@ void MainWindow::OpenAddress(const QString& text)
 
 void MainWindow::OnUrlFocus()
 {
-    m_editUrl.selectAll();
+    m_linkBox.selectAll();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &m_editUrl && event->type() == QEvent::KeyPress &&
+    if (watched == &m_linkBox && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) && PasteInto())
         return true;
-    if (watched == &m_editUrl &&
+    if (watched == &m_linkBox &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // The edit's own handling first: it drops the selection on leaving.
-        static_cast<QObject&>(m_editUrl).event(event);
+        static_cast<QObject&>(m_linkBox).event(event);
         OnUrlFocus();
         // A click that gave the focus places the caret after this; select again then.
         if (event->type() == QEvent::FocusIn)
-            QTimer::singleShot(0, &m_editUrl, [this] { OnUrlFocus(); });
+            QTimer::singleShot(0, &m_linkBox, [this] { OnUrlFocus(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -401,8 +401,8 @@ void MainWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (!m_imgBackground.isNull())
-        painter.drawPixmap(0, 0, m_imgBackground);
+    if (!m_background.isNull())
+        painter.drawPixmap(0, 0, m_background);
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -459,8 +459,8 @@ void MainWindow::dropEvent(QDropEvent* event)
         Enqueue(links);
         return;
     }
-    m_editUrl.setText(links.front());
-    m_btnDownload.setFocus(Qt::OtherFocusReason);
+    m_linkBox.setText(links.front());
+    m_downloadButton.setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::done(int result)

@@ -105,11 +105,11 @@ private:
     bool JobRunning() const;
 
     QIcon m_icon;
-    QPixmap m_imgBackground, m_imgWebsite, m_imgClose, m_imgFolder, m_imgDownload;
-    SkinButton m_btnWebsite, m_btnClose, m_btnFolder, m_btnDownload;
-    SkinEdit m_editUrl, m_editFolder;
+    QPixmap m_background, m_websiteFace, m_closeFace, m_folderFace, m_downloadFace;
+    SkinButton m_websiteButton, m_closeButton, m_folderButton, m_downloadButton;
+    SkinEdit m_linkBox, m_folderBox;
     ActivityLog m_log;
-    QLabel m_labelLink, m_labelFolder, m_labelHelp;
+    QLabel m_linkLabel, m_folderLabel, m_helpLabel;
     NewsChecker m_news;
     DownloadJob m_job;
     // Goes before the job it runs.

@@ -36,7 +36,7 @@ void MainWindow::OnJobStarted()
 
 void MainWindow::Enqueue(const QStringList& addresses)
 {
-    const QString folder = m_editFolder.text();
+    const QString folder = m_folderBox.text();
     for (const QString& address : addresses) {
         if (m_queue.Running())
             m_log.InsertLine(QStringLiteral("Queued: %1").arg(address));
