@@ -1,6 +1,6 @@
 #include "cli/StopSignals.h"
 
-#include "platform/HttpSession.h"
+#include "download/DownloadJob.h"
 
 #include <atomic>
 #include <csignal>
@@ -8,11 +8,11 @@
 
 namespace {
 
-std::atomic<HttpSession*> g_target{nullptr};
+std::atomic<DownloadJob*> g_target{nullptr};
 volatile std::sig_atomic_t g_signal = 0;
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the abort flag is set from a signal handler");
-static_assert(std::atomic<HttpSession*>::is_always_lock_free, "the target is read in a signal handler");
+static_assert(std::atomic<DownloadJob*>::is_always_lock_free, "the target is read in a signal handler");
 
 extern "C" void OnStopSignal(int signal)
 {
@@ -24,7 +24,7 @@ extern "C" void OnStopSignal(int signal)
         ::_exit(128 + g_signal);
     }
     g_signal = signal;
-    if (HttpSession* target = g_target.load())
+    if (DownloadJob* target = g_target.load())
         target->Abort();
 }
 
@@ -42,9 +42,9 @@ void InstallStopSignals()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-void SetStopTarget(HttpSession* session)
+void SetStopTarget(DownloadJob* job)
 {
-    g_target.store(session);
+    g_target.store(job);
 }
 
 int StopSignal()

@@ -1,6 +1,6 @@
 #pragma once
 
-class HttpSession;
+class DownloadJob;
 
 // SIGINT, SIGTERM and SIGHUP stop the running job: the first one aborts its
 // transfer or conversion, so the program cleans up and exits; a second one
@@ -8,9 +8,9 @@ class HttpSession;
 // at once (exit 128 + the first signal's number). SIGPIPE is ignored.
 void InstallStopSignals();
 
-// The session whose transfers and conversion the first signal aborts; null
-// for none. Set it before the job starts and clear it before it goes.
-void SetStopTarget(HttpSession* session);
+// The job whose transfers and conversion the first signal aborts; null for
+// none. Set it before the job starts and clear it before it goes.
+void SetStopTarget(DownloadJob* job);
 
 // The first signal that asked the program to stop; 0 for none.
 int StopSignal();

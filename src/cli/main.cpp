@@ -113,16 +113,13 @@ int main(int argc, char* argv[])
     const bool several = addresses->size() > 1;
 
     DownloadJob job;
-    QString searchUrl;
-    // Called on the job's thread; read here only after the job has ended.
-    job.SetOpenUrl([&searchUrl](const QString& url) { searchUrl = url; });
-    job.SetProfile(options.profile);
     const bool live = isatty(STDOUT_FILENO) == 1;
     JobPresenter presenter({}, live ? JobPresenter::Refresh::AtOnceAndOnTimer : JobPresenter::Refresh::FinalOnly);
     presenter.Follow(job);
     ConsoleStatus console(presenter, stdout, live);
 
     JobQueue queue(job);
+    queue.SetProfile(options.profile);
     QObject::connect(&queue, &JobQueue::jobStarted, [&queue] {
         std::fputs("Started...\n", stdout);
         std::fflush(stdout);
@@ -144,7 +141,7 @@ int main(int argc, char* argv[])
         for (const QString& line : JobPresenter::RemarkLines(outcome))
             PrintError(several ? address + QStringLiteral(": ") + line : line);
         if (outcome.Searched()) {
-            std::printf("%s\n", searchUrl.toLocal8Bit().constData());
+            std::printf("%s\n", outcome.searchUrl.toLocal8Bit().constData());
             std::fflush(stdout);
         }
     });

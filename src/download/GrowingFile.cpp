@@ -29,11 +29,6 @@ void GrowingFile::Finish()
     Report([&] { m_extent.state = State::Complete; });
 }
 
-void GrowingFile::Fail()
-{
-    Report([&] { m_extent.state = State::Failed; });
-}
-
 void GrowingFile::Restart()
 {
     Report([&] {

@@ -17,7 +17,7 @@ public:
     // passed in (see WaitBeyond).
     explicit GrowingFile(std::chrono::milliseconds abortCheck = std::chrono::milliseconds(50));
 
-    // The download side. Once the download has ended (Finish or Fail) further
+    // The download side. Once the download has ended (Finish or Abort) further
     // reports change nothing.
 
     // `bytes` more bytes have been written to the file (and are readable
@@ -25,8 +25,6 @@ public:
     void Grew(std::int64_t bytes);
     // The download has ended and the file is whole.
     void Finish();
-    // The download has failed; no more bytes will come.
-    void Fail();
     // The download starts again from zero. Call it before the file is
     // truncated or written again: a reader checks the generation after each
     // read, so bytes of the new transfer can never pass for the old one's.

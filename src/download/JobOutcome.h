@@ -18,12 +18,15 @@ struct JobOutcome {
     QString note;
     // The downloaded stream, kept after a failed conversion.
     QString keptStream;
-    // The AVI file's path, from the conversion on.
+    // The AVI file's path once the conversion began; empty before.
     QString outputPath;
     // Stream bytes downloaded, and the conversion's progress in tenths of a
     // percent, as they stood at the end.
     quint64 bytes = 0;
     int permille = 0;
+    // The maker's search for the address, when nothing recognised it: the
+    // window opens it, tamble-get prints it.
+    QString searchUrl;
 
     bool Failed() const { return error != JobError::None; }
     bool Searched() const { return reached == JobStage::Searching; }

@@ -35,7 +35,7 @@ void JobQueue::StartNext()
     }
     m_current = m_waiting.takeFirst();
     m_tally.folder = m_current->folder;
-    m_job.Start(m_current->address, m_current->folder);
+    m_job.Start({m_current->address, m_current->folder, m_profile});
     emit jobStarted(m_current->address);
 }
 

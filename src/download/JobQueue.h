@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/ConvertToAvi.h"
 #include "download/JobOutcome.h"
 
 #include <QList>
@@ -35,6 +36,8 @@ public:
 
     // Puts the address at the end; it starts at once when nothing runs.
     void Add(const QString& address, const QString& folder);
+    // What the AVIs must suit; for the jobs started after the call.
+    void SetProfile(ConvertProfile profile) { m_profile = profile; }
     // Stops the running job and drops the addresses still waiting.
     void Abort();
 
@@ -65,6 +68,7 @@ private:
     std::optional<Entry> m_current;
     QueueTally m_tally;
     bool m_running = false;
+    ConvertProfile m_profile = ConvertProfile::Player;
 };
 
 Q_DECLARE_METATYPE(QueueTally)

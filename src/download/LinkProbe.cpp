@@ -1,8 +1,9 @@
 // A web address that no site and no file extension explains: the answer
 // itself tells whether it is a video.
-#include "download/DirectLink.h"
-#include "download/DownloadJob.h"
+#include "download/LinkProbe.h"
+
 #include "download/MediaSignature.h"
+#include "inputs/PageNote.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -21,31 +22,19 @@ Verdict JudgeHead(const HttpAnswer& head)
 
 }  // namespace
 
-bool DownloadJob::SiteTookTheAddress() const
+ProbeResult ProbeLink(HttpSession& session, const QString& url,
+                      const std::function<void(const HttpAnswer& head)>& onVideo,
+                      const std::function<void(const char* data, std::size_t size)>& write)
 {
-    // Every site that recognises its address fetches its page first.
-    return m_findings.pageAnswer.status != 0;
-}
-
-void DownloadJob::ProbeLink()
-{
-    if (m_findings.found || SiteTookTheAddress() || !IsWebAddress(m_findings.url))
-        return;
-
     Verdict verdict = Verdict::Undecided;
     HttpAnswer head;
-    // The first bytes while they decide; a video's body goes to the stream.
+    // The first bytes while they decide; a video's body goes to the writer.
     QByteArray first;
     const auto takeVideo = [&] {
         verdict = Verdict::Video;
-        m_findings.fileName = DispositionName(head.contentDisposition);
-        if (m_findings.fileName.isEmpty())
-            m_findings.fileName = LinkName(m_findings.url);
-        MakeFileName();
-        m_findings.videoUrl = m_findings.url;
-        m_findings.origin = InputOrigin::Other;
-        BeginStream();
-        WriteStream(first.constData(), static_cast<std::size_t>(first.size()));
+        onVideo(head);
+        if (!first.isEmpty())
+            write(first.constData(), static_cast<std::size_t>(first.size()));
         first.clear();
     };
     const auto checkHead = [&](const HttpAnswer& answer) {
@@ -65,7 +54,7 @@ void DownloadJob::ProbeLink()
     };
     const auto sink = [&](const char* data, std::size_t size) {
         if (verdict == Verdict::Video) {
-            WriteStream(data, size);
+            write(data, size);
             return true;
         }
         first.append(data, static_cast<qsizetype>(size));
@@ -79,30 +68,26 @@ void DownloadJob::ProbeLink()
         return true;
     };
 
-    HttpAnswer answer;
+    ProbeResult result;
     try {
-        answer = Get(HttpSession::Request{m_findings.url, {}, checkHead}, sink);
+        result.answer = session.Get(HttpSession::Request{url, {}, checkHead}, sink);
     } catch (const InternetError& e) {
         // Nothing was asked of the network before: an address that cannot
         // be reached still goes to the search, with a word on why.
-        if (verdict == Verdict::Video || Aborted())
+        if (verdict == Verdict::Video || session.Aborted())
             throw;
-        m_outcomeText = QStringLiteral("could not ask for the address: ") + QString::fromStdString(e.what());
-        return;
+        result.note = QStringLiteral("could not ask for the address: ") + QString::fromStdString(e.what());
+        return result;
     }
     // A body shorter than the signature window, or none at all.
     if (verdict == Verdict::Undecided) {
-        head = answer;
+        head = result.answer;
         const Verdict byHead = JudgeHead(head);
         if (byHead == Verdict::Video || (byHead == Verdict::Undecided && HasMediaSignature(first)))
             takeVideo();
     }
-    if (verdict != Verdict::Video) {
-        // The search notes an error answer.
-        m_findings.pageAnswer = answer;
-        return;
-    }
-    EndStream(answer);
-    m_inputReady = true;
-    m_findings.found = true;
+    result.video = verdict == Verdict::Video;
+    if (!result.video)
+        result.note = PageNote(result.answer);
+    return result;
 }

@@ -1,4 +1,3 @@
-#include "download/DownloadJob.h"
 #include "sites/FieldExtractor.h"
 #include "sites/PageCuts.h"
 #include "sites/PageHelpers.h"
@@ -29,20 +28,13 @@ PageCut CutGoogleVideoPage(const QString& page)
     return cut;
 }
 
-void DownloadJob::ParseGoogleVideo()
+std::optional<QString> GoogleVideoPageAddress(const QString& typed)
 {
-    if (m_findings.found)
-        return;
-
-    CParserURL fields(m_findings.url);
+    CParserURL fields(typed);
     if (!fields[QStringLiteral("_url")].contains(QStringLiteral("video.google.com/videoplay")))
-        return;
+        return std::nullopt;
     const QString docId = fields[QStringLiteral("docid")];
     if (docId.size() < 3 || docId.size() > 38)
-        return;
-
-    m_findings.pageUrl = QString::fromLatin1(SiteHosts::kGoogleVideoWeb) + QStringLiteral("/videoplay?docid=") +
-                docId;
-    FetchPage();
-    TakePageCut(*this, CutGoogleVideoPage(m_findings.page));
+        return std::nullopt;
+    return QString::fromLatin1(SiteHosts::kGoogleVideoWeb) + QStringLiteral("/videoplay?docid=") + docId;
 }

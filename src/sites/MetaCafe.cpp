@@ -1,4 +1,3 @@
-#include "download/DownloadJob.h"
 #include "sites/FieldExtractor.h"
 #include "sites/PageCuts.h"
 #include "sites/PageHelpers.h"
@@ -25,17 +24,11 @@ PageCut CutMetaCafePage(const QString& page)
     return cut;
 }
 
-void DownloadJob::ParseMetaCafe()
+std::optional<QString> MetaCafePageAddress(const QString& typed)
 {
-    if (m_findings.found)
-        return;
-
-    CParserURL fields(m_findings.url);
+    CParserURL fields(typed);
     if (!fields[QStringLiteral("_url")].contains(QStringLiteral("metacafe.com/watch")))
-        return;
-
+        return std::nullopt;
     // The watch page needs nothing rebuilt: it is fetched as typed.
-    m_findings.pageUrl = m_findings.url;
-    FetchPage();
-    TakePageCut(*this, CutMetaCafePage(m_findings.page));
+    return typed;
 }

@@ -5,7 +5,7 @@
 #include <optional>
 
 // What each site's page (or player answer) yields, cut out without any
-// network: the extractors fetch the page and hand it here. Pure functions of
+// network: the site's input fetches the page and hands it here. Pure functions of
 // their text, so hostile pages can be tried on them directly.
 struct PageCut {
     // The output's name before it is made a file name: the site's prefix and
@@ -25,8 +25,10 @@ PageCut CutYouPornPage(const QString& page);
 // are missing.
 PageCut CutPornoTubeAnswer(const QString& answer);
 
-class DownloadJob;
-
-// Writes what the page gave into the job, as far as it goes: the file name
-// once the title is found, the stream address and m_findings.found once that is.
-void TakePageCut(DownloadJob& job, const PageCut& cut);
+// Which page each site's typed address names, as the site answers it; nullopt
+// when the address is not the site's.
+std::optional<QString> YouTubePageAddress(const QString& typed);
+std::optional<QString> GoogleVideoPageAddress(const QString& typed);
+std::optional<QString> MetaCafePageAddress(const QString& typed);
+std::optional<QString> YouPornPageAddress(const QString& typed);
+std::optional<QString> PornoTubePageAddress(const QString& typed);

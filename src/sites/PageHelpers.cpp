@@ -1,7 +1,16 @@
 #include "sites/PageHelpers.h"
 
-#include "download/DownloadJob.h"
-#include "sites/PageCuts.h"
+
+QString ExtractTagText(const QString& text, const QString& tag)
+{
+    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
+    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
+    const qsizetype start = text.indexOf(open);
+    const qsizetype end = text.indexOf(close);
+    if (start < 0 || end < start + open.size())
+        return {};
+    return text.mid(start + open.size(), end - start - open.size());
+}
 
 std::optional<QString> TitleInWindow(const QString& page, qsizetype windowLength)
 {
@@ -31,16 +40,4 @@ std::optional<QString> QuotedAfterMarker(const QString& page, const QString& mar
     if (at < 0)
         return std::nullopt;
     return TextBetweenQuotes(page, at + openOffset, at + closeOffset, quote);
-}
-
-void TakePageCut(DownloadJob& job, const PageCut& cut)
-{
-    if (!cut.name)
-        return;
-    job.Findings().fileName = *cut.name;
-    job.MakeFileName();
-    if (!cut.videoUrl)
-        return;
-    job.Findings().videoUrl = *cut.videoUrl;
-    job.Findings().found = true;
 }

@@ -7,6 +7,10 @@
 
 // Page-cutting steps shared by the site extractors.
 
+// The text between the first <tag> and the first </tag> after it; empty when
+// either is missing.
+QString ExtractTagText(const QString& text, const QString& tag);
+
 // The title cut out of the window of windowLength characters that begins at
 // the page's first "<title>"; nullopt when the page has no "<title>". A title
 // that does not close inside the window is empty.

@@ -1,4 +1,3 @@
-#include "download/DownloadJob.h"
 #include "sites/Base64Coder.h"
 #include "sites/FieldExtractor.h"
 #include "sites/PageCuts.h"
@@ -17,17 +16,14 @@ PageCut CutPornoTubeAnswer(const QString& answer)
     return cut;
 }
 
-void DownloadJob::ParsePornoTube()
+std::optional<QString> PornoTubePageAddress(const QString& typed)
 {
-    if (m_findings.found)
-        return;
-
-    CParserURL fields(m_findings.url);
+    CParserURL fields(typed);
     if (!fields[QStringLiteral("_url")].contains(QStringLiteral("pornotube.com/media.php")))
-        return;
+        return std::nullopt;
     const QString code = fields[QStringLiteral("m")];
     if (code.isEmpty())
-        return;
+        return std::nullopt;
 
     // The player asks for its media with an HTML-escaped query in Base64,
     // and the site only answers that exact form.
@@ -36,10 +32,6 @@ void DownloadJob::ParsePornoTube()
     CBase64Coder coder;
     coder.Encode(reinterpret_cast<const unsigned char*>(query.constData()),
                  static_cast<uint32_t>(query.size()));
-    const QString encoded = QString::fromLatin1(coder.GetEncodedData());
-
-    m_findings.pageUrl = QString::fromLatin1(SiteHosts::kPornoTubeWeb) + QStringLiteral("/player/player.php?") +
-                encoded;
-    FetchPage();
-    TakePageCut(*this, CutPornoTubeAnswer(m_findings.page));
+    return QString::fromLatin1(SiteHosts::kPornoTubeWeb) + QStringLiteral("/player/player.php?") +
+           QString::fromLatin1(coder.GetEncodedData());
 }

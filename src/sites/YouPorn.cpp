@@ -1,4 +1,3 @@
-#include "download/DownloadJob.h"
 #include "sites/FieldExtractor.h"
 #include "sites/PageCuts.h"
 #include "sites/PageHelpers.h"
@@ -17,24 +16,19 @@ PageCut CutYouPornPage(const QString& page)
     return cut;
 }
 
-void DownloadJob::ParseYouPorn()
+std::optional<QString> YouPornPageAddress(const QString& typed)
 {
-    if (m_findings.found)
-        return;
-
-    const QString address = CParserURL(m_findings.url)[QStringLiteral("_url")];
+    const QString address = CParserURL(typed)[QStringLiteral("_url")];
     const QString marker = QStringLiteral("youporn.com/watch/");
     const qsizetype at = address.indexOf(marker);
     if (at < 0)
-        return;
+        return std::nullopt;
     qsizetype end = at + marker.size();
     while (end < address.size() && address[end] >= u'0' && address[end] <= u'9')
         ++end;
     const QString id = address.mid(at + marker.size(), end - at - marker.size());
 
     // Answering the age question in the address skips the site's entry page.
-    m_findings.pageUrl = QString::fromLatin1(SiteHosts::kYouPornWeb) + QStringLiteral("/watch/") + id +
-                QStringLiteral("?user_choice=Enter");
-    FetchPage();
-    TakePageCut(*this, CutYouPornPage(m_findings.page));
+    return QString::fromLatin1(SiteHosts::kYouPornWeb) + QStringLiteral("/watch/") + id +
+           QStringLiteral("?user_choice=Enter");
 }

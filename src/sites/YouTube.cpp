@@ -1,4 +1,3 @@
-#include "download/DownloadJob.h"
 #include "sites/FieldExtractor.h"
 #include "sites/PageCuts.h"
 #include "sites/PageHelpers.h"
@@ -24,19 +23,13 @@ PageCut CutYouTubePage(const QString& page)
     return cut;
 }
 
-void DownloadJob::ParseYouTube()
+std::optional<QString> YouTubePageAddress(const QString& typed)
 {
-    if (m_findings.found)
-        return;
-
-    CParserURL address(m_findings.url);
+    CParserURL address(typed);
     if (!address[QStringLiteral("_url")].contains(QStringLiteral("youtube.com/watch")))
-        return;
+        return std::nullopt;
     const QString id = address[QStringLiteral("v")];
     if (id.size() < 8 || id.size() > 18)
-        return;
-
-    m_findings.pageUrl = QString::fromLatin1(SiteHosts::kYouTubeWeb) + QStringLiteral("/watch?v=") + id;
-    FetchPage();
-    TakePageCut(*this, CutYouTubePage(m_findings.page));
+        return std::nullopt;
+    return QString::fromLatin1(SiteHosts::kYouTubeWeb) + QStringLiteral("/watch?v=") + id;
 }

@@ -168,10 +168,6 @@ void MainWindow::OnInitDialog()
     m_queue.setParent(this);
     m_notifier.setParent(this);
     ConnectJob();
-    // The job calls this on its own thread; the browser is opened on ours.
-    m_job.SetOpenUrl([this](const QString& url) {
-        QMetaObject::invokeMethod(this, [this, url] { OpenAddress(url); }, Qt::QueuedConnection);
-    });
     m_news.setParent(this);
     connect(&m_news, &NewsChecker::newsReady, this, &MainWindow::ShowNews);
     m_newsPending = true;

@@ -15,7 +15,12 @@ void MainWindow::ConnectJob()
         m_log.ReplaceTail(figure);
     });
     connect(&m_presenter, &JobPresenter::finished, this,
-            [this](const JobOutcome&, const QStringList& remarks) { OnJobFinished(remarks); });
+            [this](const JobOutcome& outcome, const QStringList& remarks) {
+                // An address nothing recognised: the maker's search, in the browser.
+                if (!outcome.searchUrl.isEmpty())
+                    OpenAddress(outcome.searchUrl);
+                OnJobFinished(remarks);
+            });
 }
 
 void MainWindow::OnJobFinished(const QStringList& remarks)

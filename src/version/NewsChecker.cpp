@@ -9,9 +9,9 @@
 #include <cstring>
 
 NewsChecker::NewsChecker(std::chrono::milliseconds retryPeriod)
-    : HttpSession(QString::fromLatin1(ProgramVersion::kProductName)),
-      m_reply(new char[kReplyBytes + 1]),
-      m_retryPeriod(retryPeriod)
+    : m_reply(new char[kReplyBytes + 1]),
+      m_retryPeriod(retryPeriod),
+      m_session(QString::fromLatin1(ProgramVersion::kProductName))
 {
     m_reply[0] = 0;
 }
@@ -46,7 +46,7 @@ void NewsChecker::Stop()
         m_stopping = true;
     }
     m_wake.notify_all();
-    Abort();
+    m_session.Abort();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -106,7 +106,7 @@ QString NewsChecker::NewsValue(int index) const
 QString NewsChecker::FetchReply()
 {
     std::size_t size = 0;
-    Get(CheckUrl(), [this, &size](const char* data, std::size_t count) {
+    m_session.Get(CheckUrl(), [this, &size](const char* data, std::size_t count) {
         const std::size_t taken = std::min(count, kReplyBytes - size);
         std::memcpy(m_reply.get() + size, data, taken);
         size += taken;

@@ -17,7 +17,7 @@
 
 // Asks the maker's version service, in the background, for the news lines
 // and keeps them. Retries after network failures.
-class NewsChecker : public QObject, public HttpSession {
+class NewsChecker : public QObject {
     Q_OBJECT
 public:
     static constexpr std::size_t kReplyBytes = 4096;
@@ -85,5 +85,6 @@ private:
     std::condition_variable m_wake;
     bool m_stopping = false;
     std::atomic<bool> m_finished{false};
+    HttpSession m_session;
     std::thread m_thread;
 };

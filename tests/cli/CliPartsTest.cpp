@@ -9,7 +9,7 @@
 #include "cli/StopSignals.h"
 #include "download/JobPresenter.h"
 #include "download/JobStatus.h"
-#include "platform/HttpSession.h"
+#include "download/DownloadJob.h"
 #include "support/StatusRecorder.h"
 
 #include <gtest/gtest.h>
@@ -105,12 +105,12 @@ TEST_P(StopSignalsDeathTest, FirstAbortsTheJobASecondEndsAtOnce)
     const int signal = GetParam();
     EXPECT_EXIT(
         {
-            HttpSession session(QStringLiteral("test"));
-            SetStopTarget(&session);
+            DownloadJob job;
+            SetStopTarget(&job);
             InstallStopSignals();
             std::raise(signal);
             // The first one only asks: the program goes on to clean up.
-            if (!session.Aborted() || StopSignal() != signal)
+            if (!job.Session().Aborted() || StopSignal() != signal)
                 std::_Exit(3);
             std::raise(signal);
             std::_Exit(4);

@@ -158,7 +158,7 @@ TEST_F(DownloadJobTest, RunsToTheEndWithoutATarget)
     ServeVideoPage();
     server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
 
-    job.Start(QString::fromLatin1(kWatch), output.path() + QStringLiteral("///"));
+    job.Start({QString::fromLatin1(kWatch), output.path() + QStringLiteral("///")});
     job.Wait();
     QCoreApplication::processEvents();
 
@@ -192,7 +192,7 @@ TEST_F(DownloadJobTest, DestroyingTheJobStopsItsDownload)
     server.ServeTrickle(kStream);
 
     auto doomed = std::make_unique<DownloadJob>();
-    doomed->Start(QString::fromLatin1(kWatch), output.path());
+    doomed->Start({QString::fromLatin1(kWatch), output.path()});
     ASSERT_TRUE(WaitUntil([&] {
         return doomed->Downloaded() >= 24 && doomed->Stage() == JobStage::Downloading;
     })) << "the download never got going";
@@ -216,7 +216,7 @@ TEST_F(DownloadJobTest, DestroyingTheJobWhileSavingLeavesNoStream)
     server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), flv));
 
     auto doomed = std::make_unique<DownloadJob>();
-    doomed->Start(QString::fromLatin1(kWatch), output.path());
+    doomed->Start({QString::fromLatin1(kWatch), output.path()});
     ASSERT_TRUE(WaitUntil([&] {
         return doomed->Stage() == JobStage::Converting || doomed->Stage() == JobStage::Done;
     }));
@@ -232,8 +232,7 @@ TEST_F(DownloadJobTest, AbortStopsTheJobBetweenItsSteps)
     // No transfer runs for an unknown address: only the job's own check
     // keeps it from opening the search.
     job.Abort();
-    job.Findings().url = QStringLiteral("not a site");
-    job.Run();
+    job.Run({QStringLiteral("not a site"), output.path()});
     QCoreApplication::processEvents();
 
     EXPECT_EQ(recorder.Messages(), (Messages{{1, 0}, {5, Code(JobError::Other)}, {0, 0}}));

@@ -2,7 +2,7 @@
 // page titles, link paths and the user's own file names alike: any change to
 // the kept set must fail here.
 
-#include "download/DownloadJob.h"
+#include "inputs/AviFileName.h"
 
 #include <gtest/gtest.h>
 
@@ -79,11 +79,8 @@ class FileNameCharacterTest : public ::testing::Test {
 protected:
     QString Name(const QString& title)
     {
-        job.Findings().fileName = title;
-        job.MakeFileName();
-        return job.Findings().fileName;
+        return AviFileName(title);
     }
-    DownloadJob job;
 };
 
 // One table, one case a row: a ctest entry each would cost a process a row.

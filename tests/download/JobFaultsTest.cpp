@@ -2,6 +2,7 @@
 // once, with the error code and a reason that names the fault.
 
 #include "download/DownloadJob.h"
+#include "inputs/AviFileName.h"
 #include "support/FlvFiles.h"
 #include "support/JobTest.h"
 #include "support/SitePages.h"
@@ -64,7 +65,7 @@ protected:
 TEST_P(JobAnswerTest, EndsWithAReasonThatNamesTheAnswer)
 {
     const AnswerCase& c = GetParam();
-    job.SetStallRule({1, 1024});
+    job.Session().SetStallRule({1, 1024});
     c.serve(server, released);
 
     EXPECT_EQ(RunJob(QString::fromLatin1(kWatch)), c.messages);
@@ -147,7 +148,7 @@ TEST_P(JobFolderTest, IsCheckedBeforeTheStream)
     ServeYouTubePage(server);
     server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
 
-    job.Start(QString::fromLatin1(kWatch), folder);
+    job.Start({QString::fromLatin1(kWatch), folder});
     ASSERT_TRUE(recorder.WaitForIdle());
     job.Wait();
 
@@ -254,7 +255,7 @@ TEST_F(JobFileNameTest, LongTitleIsCutToANameThatFits)
     const QString name = OutputFiles().front();
     EXPECT_TRUE(name.startsWith(QStringLiteral("PornoTube - xxxxxxxxxx"))) << name.toStdString();
     EXPECT_TRUE(name.endsWith(QLatin1String("xxx.avi"))) << name.toStdString();
-    EXPECT_EQ(QFile::encodeName(name).size(), DownloadJob::kMaxFileNameBytes);
+    EXPECT_EQ(QFile::encodeName(name).size(), kMaxFileNameBytes);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The parts that read a link, a server's headers and a file's first bytes,
 // on the edge cases a whole job cannot reach cheaply.
 
-#include "download/DirectLink.h"
-#include "download/LocalInput.h"
+#include "inputs/DirectLink.h"
+#include "inputs/LocalInput.h"
 #include "download/MediaSignature.h"
 
 #include <gtest/gtest.h>

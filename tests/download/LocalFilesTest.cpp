@@ -64,7 +64,7 @@ TEST_F(LocalFileTest, AviIsNeverWrittenOverItsOwnInput)
     const auto before = Inputs();
 
     for (const QString& input : {clip, QString("file://" + clip), link}) {
-        job.Start(input, fixtures.path());
+        job.Start({input, fixtures.path()});
         ASSERT_TRUE(recorder.WaitForIdle());
         job.Wait();
         EXPECT_TRUE(job.Outcome().Remark().contains("would replace its own input")) << job.Outcome().Remark().toStdString();
@@ -82,7 +82,7 @@ TEST_F(LocalFileTest, InputIsUntouchedWhenTheJobStopsMidConversion)
     // Stopped from outside, then with the job destroyed under it.
     for (const bool destroy : {false, true}) {
         auto doomed = std::make_unique<DownloadJob>();
-        doomed->Start(clip, output.path());
+        doomed->Start({clip, output.path()});
         // Until it is well into the conversion, or (a fault) has saved the AVI.
         ASSERT_TRUE(WaitUntil([&] {
             return (doomed->Stage() == JobStage::Converting && doomed->Progress() > 0) ||

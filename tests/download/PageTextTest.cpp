@@ -1,4 +1,6 @@
-#include "download/DownloadJob.h"
+#include "inputs/AviFileName.h"
+#include "inputs/SessionPageFetcher.h"
+#include "sites/PageHelpers.h"
 #include "platform/Errors.h"
 #include "support/QuickRetries.h"
 #include "support/SiteServer.h"
@@ -29,10 +31,7 @@ class MakeFileNameTest : public ::testing::TestWithParam<FileNameCase> {};
 
 TEST_P(MakeFileNameTest, KeepsOnlyAllowedCharacters)
 {
-    DownloadJob job;
-    job.Findings().fileName = GetParam().title;
-    job.MakeFileName();
-    EXPECT_EQ(job.Findings().fileName, GetParam().expected);
+    EXPECT_EQ(AviFileName(GetParam().title), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,31 +100,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FetchPageTest : public ::testing::Test {
 protected:
-    FetchPageTest() { job.SetRetryPolicy(QuickRetries()); }
+    FetchPageTest() { session.SetRetryPolicy(QuickRetries()); }
 
     QString Fetch(const std::string& body)
     {
         server.Serve("http://pages.example/p", body);
-        job.Findings().pageUrl = QStringLiteral("http://pages.example/p");
-        job.FetchPage();
-        return job.Findings().page;
+        return pages.Fetch(QStringLiteral("http://pages.example/p")).text;
     }
 
     SiteServer server;
     ProxyEnvironment proxy{server.ProxyUrl()};
-    DownloadJob job;
+    HttpSession session{QStringLiteral("TestAgent/1.0")};
+    std::atomic<quint64> downloaded{0};
+    SessionPageFetcher pages{session, &downloaded};
 };
 
 TEST_F(FetchPageTest, DecodesTheBodyAsUtf8Text)
 {
     EXPECT_EQ(Fetch("<title>Caf\xC3\xA9</title>"), QStringLiteral("<title>Café</title>"));
-    EXPECT_EQ(job.Downloaded(), 20u);
+    EXPECT_EQ(downloaded.load(), 20u);
 }
 
 TEST_F(FetchPageTest, ZeroByteEndsThePageText)
 {
     EXPECT_EQ(Fetch(std::string("before\0after", 12)), QStringLiteral("before"));
-    EXPECT_EQ(job.Downloaded(), 12u);
+    EXPECT_EQ(downloaded.load(), 12u);
     EXPECT_EQ(Fetch(std::string("\0x", 2)), QString());
 }
 
@@ -139,7 +138,7 @@ TEST_F(FetchPageTest, HoldsAtMostOneByteLessThanAMebibyte)
     const QString page = Fetch(longer);
     EXPECT_EQ(page.size(), 1048575);
     EXPECT_FALSE(page.contains(QLatin1Char('b')));
-    EXPECT_EQ(job.Downloaded(), 1048575u);
+    EXPECT_EQ(downloaded.load(), 1048575u);
 
     EXPECT_EQ(Fetch(std::string(3 << 20, 'c')).size(), 1048575);
 }
@@ -161,19 +160,17 @@ TEST_F(FetchPageTest, EndlessPageIsLeftAtTheCap)
             return true;
         });
     });
-    job.Findings().pageUrl = QStringLiteral("http://pages.example/endless");
-    job.FetchPage();
+    const QString page = pages.Fetch(QStringLiteral("http://pages.example/endless")).text;
 
-    EXPECT_EQ(job.Findings().page.size(), 1048575);
+    EXPECT_EQ(page.size(), 1048575);
     // What socket buffers take on top of the mebibyte; far below the rest.
     EXPECT_LT(sent->load(), std::size_t{64} << 20);
 }
 
 TEST_F(FetchPageTest, ErrorPagesAreTakenLikeAnyPage)
 {
-    job.Findings().pageUrl = QStringLiteral("http://pages.example/missing");
-    job.FetchPage();
-    EXPECT_EQ(job.Findings().page, QStringLiteral("no such page here"));
+    const QString page = pages.Fetch(QStringLiteral("http://pages.example/missing")).text;
+    EXPECT_EQ(page, QStringLiteral("no such page here"));
 }
 
 TEST_F(FetchPageTest, ServerTroubleIsTriedAgainFromTheStart)
@@ -190,16 +187,15 @@ TEST_F(FetchPageTest, ServerTroubleIsTriedAgainFromTheStart)
             }
         });
     };
-    job.Findings().pageUrl = QStringLiteral("http://pages.example/busy");
+    const QString busy = QStringLiteral("http://pages.example/busy");
 
     serve(1);
-    job.FetchPage();
-    EXPECT_EQ(job.Findings().page, QStringLiteral("<title>the page</title>"));
+    EXPECT_EQ(pages.Fetch(busy).text, QStringLiteral("<title>the page</title>"));
     EXPECT_EQ(server.Requests().size(), 2u);
 
     serve(100);
     try {
-        job.FetchPage();
+        pages.Fetch(busy);
         ADD_FAILURE() << "no error";
     } catch (const InternetError& e) {
         EXPECT_STREQ(e.what(), "the server answered 503 Service Unavailable for the page (gave up after 5 attempts)");
@@ -210,8 +206,7 @@ TEST_F(FetchPageTest, ServerTroubleIsTriedAgainFromTheStart)
 TEST_F(FetchPageTest, UnreachableHostRaisesTheInternetError)
 {
     ProxyEnvironment dead(QStringLiteral("http://127.0.0.1:1"));
-    job.Findings().pageUrl = QStringLiteral("http://pages.example/p");
-    EXPECT_THROW(job.FetchPage(), InternetError);
+    EXPECT_THROW(pages.Fetch(QStringLiteral("http://pages.example/p")), InternetError);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ const QByteArray& Stream(double seconds, const QTemporaryDir& folder)
 
 class ResumeJobTest : public JobTest, public ::testing::WithParamInterface<ResumeCase> {
 protected:
-    ResumeJobTest() { job.SetStallRule({1, 1024}); }
+    ResumeJobTest() { job.Session().SetStallRule({1, 1024}); }
 
     // Puts a file where nginx serves it: written aside and renamed, as a
     // site replaces a file, and dated apart from the one before it.

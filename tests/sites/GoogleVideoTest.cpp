@@ -1,4 +1,5 @@
 #include "support/SitePages.h"
+#include "sites/SiteInputs.h"
 #include "support/ExtractorTest.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ constexpr char kTyped[] = "http://video.google.com/videoplay?docid=-811341712839
 
 class GoogleVideoTest : public ExtractorTest {
 protected:
-    GoogleVideoTest() : ExtractorTest(&DownloadJob::ParseGoogleVideo) {}
+    GoogleVideoTest() : ExtractorTest(RecogniseGoogleVideo) {}
 };
 
 struct RecognitionCase {
@@ -75,9 +76,9 @@ TEST_F(GoogleVideoTest, TakesTitleAndUnescapedStreamAddressFromThePage)
                                         "%26secureurl%3DuAAAA%26sigh%3Dx-y_z"));
     Parse(QString::fromLatin1(kTyped));
 
-    EXPECT_TRUE(job.Findings().found);
-    EXPECT_EQ(job.Findings().fileName, QStringLiteral("GoogleVideo - Funny amp cats vol 2.avi"));
-    EXPECT_EQ(job.Findings().videoUrl,
+    EXPECT_TRUE(Found());
+    EXPECT_EQ(FileName(), QStringLiteral("GoogleVideo - Funny amp cats vol 2.avi"));
+    EXPECT_EQ(VideoUrl(),
               QStringLiteral("http://vp.video.google.com/videodownload?version=0&secureurl=uAAAA&sigh=x-y_z"));
 }
 
@@ -121,10 +122,10 @@ TEST_F(GoogleVideoTest, PlayerTagVariants)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.Serve(kPage, c.page);
-        Reparse(QString::fromLatin1(kTyped));
-        EXPECT_EQ(job.Findings().found, c.found);
-        EXPECT_EQ(job.Findings().videoUrl, c.videoUrl);
-        EXPECT_EQ(job.Findings().fileName, QStringLiteral("GoogleVideo - Clip.avi"));
+        Parse(QString::fromLatin1(kTyped));
+        EXPECT_EQ(Found(), c.found);
+        EXPECT_EQ(VideoUrl(), c.videoUrl);
+        EXPECT_EQ(FileName(), c.found ? QStringLiteral("GoogleVideo - Clip.avi") : QString());
     }
 }
 
@@ -133,9 +134,9 @@ TEST_F(GoogleVideoTest, PageWithoutTitleIsNotFound)
     server.Serve(kPage, "<html><embed type=\"application/x-shockwave-flash\" "
                         "src=\"/googleplayer.swf?videoUrl=http%3A%2F%2Fv.example%2Fa.flv\"></html>");
     Parse(QString::fromLatin1(kTyped));
-    EXPECT_FALSE(job.Findings().found);
-    EXPECT_TRUE(job.Findings().fileName.isEmpty());
-    EXPECT_TRUE(job.Findings().videoUrl.isEmpty());
+    EXPECT_FALSE(Found());
+    EXPECT_TRUE(FileName().isEmpty());
+    EXPECT_TRUE(VideoUrl().isEmpty());
 }
 
 TEST_F(GoogleVideoTest, TitleMustCloseWithin120Characters)
@@ -149,16 +150,11 @@ TEST_F(GoogleVideoTest, TitleMustCloseWithin120Characters)
     for (const auto& [title, fileName] : cases) {
         SCOPED_TRACE(title.size());
         server.Serve(kPage, GoogleVideoPage(title, "http%3A%2F%2Fv.example%2Fa.flv"));
-        Reparse(QString::fromLatin1(kTyped));
-        EXPECT_TRUE(job.Findings().found);
-        EXPECT_EQ(job.Findings().fileName, fileName);
-        EXPECT_EQ(job.Findings().videoUrl, QStringLiteral("http://v.example/a.flv"));
+        Parse(QString::fromLatin1(kTyped));
+        EXPECT_TRUE(Found());
+        EXPECT_EQ(FileName(), fileName);
+        EXPECT_EQ(VideoUrl(), QStringLiteral("http://v.example/a.flv"));
     }
-}
-
-TEST_F(GoogleVideoTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
-{
-    ExpectSkippedWhenAlreadyFound(QString::fromLatin1(kTyped));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "support/SitePages.h"
+#include "sites/SiteInputs.h"
 #include "support/ExtractorTest.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ constexpr char kWatch[] = "http://www.metacafe.com/watch/1234567/funny_cats/";
 
 class MetaCafeTest : public ExtractorTest {
 protected:
-    MetaCafeTest() : ExtractorTest(&DownloadJob::ParseMetaCafe) {}
+    MetaCafeTest() : ExtractorTest(RecogniseMetaCafe) {}
 };
 
 struct RecognitionCase {
@@ -61,9 +62,9 @@ TEST_F(MetaCafeTest, TakesTitleAndUnescapedMediaAddressFromThePage)
                                       "1234567.flv%3Fkey%3Dab%26e%3D1&postRollContentURL=http%3A%2F%2Fad"));
     Parse(QString::fromLatin1(kWatch));
 
-    EXPECT_TRUE(job.Findings().found);
-    EXPECT_EQ(job.Findings().fileName, QStringLiteral("MetaCafe  - Funny amp cats vol 2.avi"));
-    EXPECT_EQ(job.Findings().videoUrl, QStringLiteral("http://v.mccont.com/ItemFiles/1234567.flv?key=ab&e=1"));
+    EXPECT_TRUE(Found());
+    EXPECT_EQ(FileName(), QStringLiteral("MetaCafe  - Funny amp cats vol 2.avi"));
+    EXPECT_EQ(VideoUrl(), QStringLiteral("http://v.mccont.com/ItemFiles/1234567.flv?key=ab&e=1"));
 }
 
 TEST_F(MetaCafeTest, PlayerParameterVariants)
@@ -90,10 +91,10 @@ TEST_F(MetaCafeTest, PlayerParameterVariants)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.Serve(kWatch, c.page);
-        Reparse(QString::fromLatin1(kWatch));
-        EXPECT_EQ(job.Findings().found, c.found);
-        EXPECT_EQ(job.Findings().videoUrl, c.videoUrl);
-        EXPECT_EQ(job.Findings().fileName, QStringLiteral("MetaCafe  - Clip.avi"));
+        Parse(QString::fromLatin1(kWatch));
+        EXPECT_EQ(Found(), c.found);
+        EXPECT_EQ(VideoUrl(), c.videoUrl);
+        EXPECT_EQ(FileName(), c.found ? QStringLiteral("MetaCafe  - Clip.avi") : QString());
     }
 }
 
@@ -101,9 +102,9 @@ TEST_F(MetaCafeTest, PageWithoutTitleIsNotFound)
 {
     server.Serve(kWatch, "<html><param name=\"flashvars\" value=\"mediaURL=http%3A%2F%2Fv.example%2Fa.flv\"/>");
     Parse(QString::fromLatin1(kWatch));
-    EXPECT_FALSE(job.Findings().found);
-    EXPECT_TRUE(job.Findings().fileName.isEmpty());
-    EXPECT_TRUE(job.Findings().videoUrl.isEmpty());
+    EXPECT_FALSE(Found());
+    EXPECT_TRUE(FileName().isEmpty());
+    EXPECT_TRUE(VideoUrl().isEmpty());
 }
 
 TEST_F(MetaCafeTest, TitleMustCloseWithin240Characters)
@@ -117,23 +118,17 @@ TEST_F(MetaCafeTest, TitleMustCloseWithin240Characters)
     for (const auto& [title, fileName] : cases) {
         SCOPED_TRACE(title.size());
         server.Serve(kWatch, MetaCafePage(title, "mediaURL=http%3A%2F%2Fv.example%2Fa.flv"));
-        Reparse(QString::fromLatin1(kWatch));
-        EXPECT_TRUE(job.Findings().found);
-        EXPECT_EQ(job.Findings().fileName, fileName);
+        Parse(QString::fromLatin1(kWatch));
+        EXPECT_TRUE(Found());
+        EXPECT_EQ(FileName(), fileName);
     }
 }
 
 TEST_F(MetaCafeTest, TrailingPercentInTheMediaAddressEscapes)
 {
     server.Serve(kWatch, MetaCafePage("Clip", "mediaURL=http%3A%2F%2Fv.example%2Fa.flv%&itemID=1"));
-    job.Findings().url = QString::fromLatin1(kWatch);
-    EXPECT_THROW(job.ParseMetaCafe(), std::invalid_argument);
-    EXPECT_FALSE(job.Findings().found);
-}
-
-TEST_F(MetaCafeTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
-{
-    ExpectSkippedWhenAlreadyFound(QString::fromLatin1(kWatch));
+    EXPECT_THROW(Parse(QString::fromLatin1(kWatch)), std::invalid_argument);
+    EXPECT_FALSE(Found());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "support/SitePages.h"
+#include "sites/SiteInputs.h"
 #include "support/ExtractorTest.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ constexpr char kTyped[] = "http://www.pornotube.com/media.php?m=1234567";
 
 class PornoTubeTest : public ExtractorTest {
 protected:
-    PornoTubeTest() : ExtractorTest(&DownloadJob::ParsePornoTube) {}
+    PornoTubeTest() : ExtractorTest(RecognisePornoTube) {}
 };
 
 struct RecognitionCase {
@@ -81,9 +82,9 @@ TEST_F(PornoTubeTest, BuildsTheStreamAddressFromTheAnswer)
     server.Serve(PlayerUrl("1234567"), PornoTubeAnswer("Hot clip (vol 2)", "U1", "M1"));
     Parse(QString::fromLatin1(kTyped));
 
-    EXPECT_TRUE(job.Findings().found);
-    EXPECT_EQ(job.Findings().fileName, QStringLiteral("PornoTube - Hot clip (vol 2).avi"));
-    EXPECT_EQ(job.Findings().videoUrl, QStringLiteral("http://video.pornotube.com/U1/M1.flv"));
+    EXPECT_TRUE(Found());
+    EXPECT_EQ(FileName(), QStringLiteral("PornoTube - Hot clip (vol 2).avi"));
+    EXPECT_EQ(VideoUrl(), QStringLiteral("http://video.pornotube.com/U1/M1.flv"));
 }
 
 TEST_F(PornoTubeTest, AnswerVariants)
@@ -105,16 +106,11 @@ TEST_F(PornoTubeTest, AnswerVariants)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.Serve(PlayerUrl("1234567"), c.answer);
-        Reparse(QString::fromLatin1(kTyped));
-        EXPECT_TRUE(job.Findings().found);
-        EXPECT_EQ(job.Findings().fileName, c.fileName);
-        EXPECT_EQ(job.Findings().videoUrl, c.videoUrl);
+        Parse(QString::fromLatin1(kTyped));
+        EXPECT_TRUE(Found());
+        EXPECT_EQ(FileName(), c.fileName);
+        EXPECT_EQ(VideoUrl(), c.videoUrl);
     }
-}
-
-TEST_F(PornoTubeTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
-{
-    ExpectSkippedWhenAlreadyFound(QString::fromLatin1(kTyped));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "support/SitePages.h"
+#include "sites/SiteInputs.h"
 #include "support/ExtractorTest.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ constexpr char kPage[] = "http://www.youporn.com/watch/12345?user_choice=Enter";
 
 class YouPornTest : public ExtractorTest {
 protected:
-    YouPornTest() : ExtractorTest(&DownloadJob::ParseYouPorn) {}
+    YouPornTest() : ExtractorTest(RecogniseYouPorn) {}
 };
 
 struct RecognitionCase {
@@ -70,9 +71,9 @@ TEST_F(YouPornTest, TakesTitleAndStreamAddressAsWritten)
     server.Serve(kPage, YouPornPage("Hot &amp; title: vol 2", file));
     Parse(QString::fromLatin1(kTyped));
 
-    EXPECT_TRUE(job.Findings().found);
-    EXPECT_EQ(job.Findings().fileName, QStringLiteral("Hot amp title vol 2.avi"));
-    EXPECT_EQ(job.Findings().videoUrl, QString::fromStdString(file));
+    EXPECT_TRUE(Found());
+    EXPECT_EQ(FileName(), QStringLiteral("Hot amp title vol 2.avi"));
+    EXPECT_EQ(VideoUrl(), QString::fromStdString(file));
 }
 
 TEST_F(YouPornTest, PlayerVariableVariants)
@@ -97,10 +98,10 @@ TEST_F(YouPornTest, PlayerVariableVariants)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.Serve(kPage, c.page);
-        Reparse(QString::fromLatin1(kTyped));
-        EXPECT_EQ(job.Findings().found, c.found);
-        EXPECT_EQ(job.Findings().videoUrl, c.videoUrl);
-        EXPECT_EQ(job.Findings().fileName, QStringLiteral("Clip.avi"));
+        Parse(QString::fromLatin1(kTyped));
+        EXPECT_EQ(Found(), c.found);
+        EXPECT_EQ(VideoUrl(), c.videoUrl);
+        EXPECT_EQ(FileName(), c.found ? QStringLiteral("Clip.avi") : QString());
     }
 }
 
@@ -108,9 +109,9 @@ TEST_F(YouPornTest, PageWithoutTitleIsNotFound)
 {
     server.Serve(kPage, "<html>so.addVariable('file', 'http://v.example/a.flv');</html>");
     Parse(QString::fromLatin1(kTyped));
-    EXPECT_FALSE(job.Findings().found);
-    EXPECT_TRUE(job.Findings().fileName.isEmpty());
-    EXPECT_TRUE(job.Findings().videoUrl.isEmpty());
+    EXPECT_FALSE(Found());
+    EXPECT_TRUE(FileName().isEmpty());
+    EXPECT_TRUE(VideoUrl().isEmpty());
 }
 
 TEST_F(YouPornTest, TitleMustCloseWithin240Characters)
@@ -125,16 +126,11 @@ TEST_F(YouPornTest, TitleMustCloseWithin240Characters)
     for (const auto& [title, fileName] : cases) {
         SCOPED_TRACE(title.size());
         server.Serve(kPage, YouPornPage(title, "http://v.example/a.flv"));
-        Reparse(QString::fromLatin1(kTyped));
-        EXPECT_TRUE(job.Findings().found);
-        EXPECT_EQ(job.Findings().fileName, fileName);
-        EXPECT_EQ(job.Findings().videoUrl, QStringLiteral("http://v.example/a.flv"));
+        Parse(QString::fromLatin1(kTyped));
+        EXPECT_TRUE(Found());
+        EXPECT_EQ(FileName(), fileName);
+        EXPECT_EQ(VideoUrl(), QStringLiteral("http://v.example/a.flv"));
     }
-}
-
-TEST_F(YouPornTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
-{
-    ExpectSkippedWhenAlreadyFound(QString::fromLatin1(kTyped));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "support/SitePages.h"
+#include "sites/SiteInputs.h"
 #include "support/ExtractorTest.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace {
 
 class YouTubeTest : public ExtractorTest {
 protected:
-    YouTubeTest() : ExtractorTest(&DownloadJob::ParseYouTube) {}
+    YouTubeTest() : ExtractorTest(RecogniseYouTube) {}
 };
 
 struct RecognitionCase {
@@ -63,9 +64,9 @@ TEST_F(YouTubeTest, TakesTitleAndStreamAddressFromThePage)
                  YouTubePage("Funny &amp; cats: part 2", "abcdefgh123", "T0k3n", "sKey"));
     Parse(QStringLiteral("http://youtube.com/watch?v=abcdefgh123"));
 
-    EXPECT_TRUE(job.Findings().found);
-    EXPECT_EQ(job.Findings().fileName, QStringLiteral("Funny amp cats part 2.avi"));
-    EXPECT_EQ(job.Findings().videoUrl,
+    EXPECT_TRUE(Found());
+    EXPECT_EQ(FileName(), QStringLiteral("Funny amp cats part 2.avi"));
+    EXPECT_EQ(VideoUrl(),
               QStringLiteral("http://www.youtube.com/get_video?video_id=abcdefgh123&t=T0k3n&sk=sKey"));
 }
 
@@ -83,9 +84,9 @@ TEST_F(YouTubeTest, ArgumentQuotingStyles)
         SCOPED_TRACE(args.substr(0, 40));
         server.Serve("http://www.youtube.com/watch?v=abcdefgh123",
                      "<html><title>T</title><script>var " + args + "</script></html>");
-        Reparse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
-        EXPECT_TRUE(job.Findings().found);
-        EXPECT_EQ(job.Findings().videoUrl, QStringLiteral("http://www.youtube.com/get_video?") + query);
+        Parse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
+        EXPECT_TRUE(Found());
+        EXPECT_EQ(VideoUrl(), QStringLiteral("http://www.youtube.com/get_video?") + query);
     }
 }
 
@@ -93,13 +94,12 @@ TEST_F(YouTubeTest, PagesWithoutTheMarkersAreNotFound)
 {
     server.Serve("http://www.youtube.com/watch?v=notitle11", "<html>swfArgs = {t: 1}</html>");
     Parse(QStringLiteral("http://www.youtube.com/watch?v=notitle11"));
-    EXPECT_FALSE(job.Findings().found);
-    EXPECT_EQ(job.Findings().pageUrl, QStringLiteral("http://www.youtube.com/watch?v=notitle11"));
+    EXPECT_FALSE(Found());
+    EXPECT_EQ(PageUrl(), QStringLiteral("http://www.youtube.com/watch?v=notitle11"));
 
     server.Serve("http://www.youtube.com/watch?v=noargs111", "<title>Only a title</title>");
     Parse(QStringLiteral("http://www.youtube.com/watch?v=noargs111"));
-    EXPECT_FALSE(job.Findings().found);
-    EXPECT_EQ(job.Findings().fileName, QStringLiteral("Only a title.avi"));
+    EXPECT_EQ(answer.kind, InputAnswer::Kind::NoVideo);
 }
 
 TEST_F(YouTubeTest, TitleClosingBeyondItsWindowGivesTheDefaultName)
@@ -108,18 +108,13 @@ TEST_F(YouTubeTest, TitleClosingBeyondItsWindowGivesTheDefaultName)
     server.Serve("http://www.youtube.com/watch?v=abcdefgh123",
                  YouTubePage(longTitle, "abcdefgh123", "t", "s"));
     Parse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
-    EXPECT_EQ(job.Findings().fileName, QStringLiteral("downloaded.avi"));
+    EXPECT_EQ(FileName(), QStringLiteral("downloaded.avi"));
 
     const std::string fitting(220 - 7 - 8, 'y');
     server.Serve("http://www.youtube.com/watch?v=abcdefgh123",
                  YouTubePage(fitting, "abcdefgh123", "t", "s"));
-    Reparse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
-    EXPECT_EQ(job.Findings().fileName, QString::fromStdString(fitting) + QStringLiteral(".avi"));
-}
-
-TEST_F(YouTubeTest, DoesNothingWhenAnEarlierSiteFoundTheVideo)
-{
-    ExpectSkippedWhenAlreadyFound(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
+    Parse(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"));
+    EXPECT_EQ(FileName(), QString::fromStdString(fitting) + QStringLiteral(".avi"));
 }
 
 }  // namespace

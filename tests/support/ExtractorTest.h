@@ -1,6 +1,7 @@
 #pragma once
 
-#include "download/DownloadJob.h"
+#include "inputs/InputAnswer.h"
+#include "inputs/SessionPageFetcher.h"
 #include "support/SiteServer.h"
 
 #include <gtest/gtest.h>
@@ -8,57 +9,44 @@
 #include <string>
 #include <vector>
 
-// Runs one site's extractor on a typed address, against the loopback server.
+// Runs one site's input on a typed address, against the loopback server.
 class ExtractorTest : public ::testing::Test {
 protected:
-    using Extractor = void (DownloadJob::*)();
+    using Recogniser = InputAnswer (*)(const QString& typed, PageFetcher& pages);
 
-    explicit ExtractorTest(Extractor extractor) : m_extractor(extractor) {}
+    explicit ExtractorTest(Recogniser recognise) : m_recognise(recognise) {}
 
-    void Parse(const QString& typed)
+    void Parse(const QString& typed) { answer = m_recognise(typed, pages); }
+
+    bool Found() const { return answer.kind == InputAnswer::Kind::Fetch; }
+    // Empty unless found.
+    QString FileName() const { return answer.target.fileName; }
+    QString VideoUrl() const { return answer.target.streamUrl; }
+    // The last page asked for; empty when none was.
+    QString PageUrl() const
     {
-        job.Findings().url = typed;
-        (job.*m_extractor)();
+        return server.Targets().empty() ? QString() : QString::fromStdString(server.Targets().back());
     }
 
-    // Runs the extractor again as on a new job: nothing found yet.
-    void Reparse(const QString& typed)
-    {
-        job.Findings().found = false;
-        job.Findings().videoUrl.clear();
-        Parse(typed);
-    }
-
-    // An earlier site found the video: this one must not read or write
-    // anything.
-    void ExpectSkippedWhenAlreadyFound(const QString& typed)
-    {
-        job.Findings().found = true;
-        job.Findings().videoUrl = QStringLiteral("kept");
-        Parse(typed);
-        EXPECT_TRUE(server.Targets().empty());
-        EXPECT_TRUE(job.Findings().pageUrl.isEmpty());
-        EXPECT_EQ(job.Findings().videoUrl, QStringLiteral("kept"));
-    }
-
-    // The one page the extractor fetched; an empty pageUrl means the address
-    // was not recognised, so nothing was fetched or set.
+    // The one page the input fetched; an empty pageUrl means the address
+    // was not recognised, so nothing was fetched or found.
     void ExpectFetched(const std::string& pageUrl)
     {
         if (pageUrl.empty()) {
             EXPECT_TRUE(server.Targets().empty());
-            EXPECT_FALSE(job.Findings().found);
-            EXPECT_TRUE(job.Findings().pageUrl.isEmpty());
+            EXPECT_EQ(answer.kind, InputAnswer::Kind::NotMine);
         } else {
             EXPECT_EQ(server.Targets(), std::vector<std::string>{pageUrl});
-            EXPECT_EQ(job.Findings().pageUrl, QString::fromStdString(pageUrl));
+            EXPECT_NE(answer.kind, InputAnswer::Kind::NotMine);
         }
     }
 
     SiteServer server;
     ProxyEnvironment proxy{server.ProxyUrl()};
-    DownloadJob job;
+    HttpSession session{QStringLiteral("TestAgent/1.0")};
+    SessionPageFetcher pages{session};
+    InputAnswer answer;
 
 private:
-    Extractor m_extractor;
+    Recogniser m_recognise;
 };

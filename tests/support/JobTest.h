@@ -42,10 +42,13 @@ protected:
     {
         EnsureCoreApplication();
         recorder.Follow(job);
-        job.SetRetryPolicy(QuickRetries());
-        job.SetOpenUrl([this](const QString& url) {
+        job.Session().SetRetryPolicy(QuickRetries());
+        // On the job's thread, before the recorder hears of the end.
+        QObject::connect(&job, &DownloadJob::finished, [this](const JobOutcome& outcome) {
+            if (outcome.searchUrl.isEmpty())
+                return;
             QMutexLocker lock(&openedMutex);
-            opened << url;
+            opened << outcome.searchUrl;
         });
     }
 
@@ -53,7 +56,7 @@ protected:
     Messages RunJob(const QString& typed)
     {
         const std::size_t before = recorder.Messages().size();
-        job.Start(typed, output.path());
+        job.Start({typed, output.path()});
         EXPECT_TRUE(recorder.WaitForIdle());
         job.Wait();
         return Messages(recorder.Messages().begin() + static_cast<std::ptrdiff_t>(before),

@@ -34,7 +34,7 @@ std::uint8_t Pattern(std::int64_t pos, std::uint64_t restarts)
 
 // What the download does, in order.
 struct WriterStep {
-    enum Kind { Write, Pause, AwaitReader, Finish, Fail, Restart, Abort, SetAbortFlag } kind;
+    enum Kind { Write, Pause, AwaitReader, Finish, Restart, Abort, SetAbortFlag } kind;
     int amount = 0;  // bytes for Write and AwaitReader, milliseconds for Pause
 };
 
@@ -44,7 +44,6 @@ WriterStep Pause(int ms) { return {WriterStep::Pause, ms}; }
 // next step finds it waiting.
 WriterStep AwaitReader(int bytes) { return {WriterStep::AwaitReader, bytes}; }
 constexpr WriterStep kFinish{WriterStep::Finish};
-constexpr WriterStep kFail{WriterStep::Fail};
 constexpr WriterStep kRestart{WriterStep::Restart};
 // The job's abort through the shared state, which wakes the reader.
 constexpr WriterStep kAbort{WriterStep::Abort};
@@ -167,9 +166,6 @@ private:
         }
         case WriterStep::Finish:
             m_state.Finish();
-            break;
-        case WriterStep::Fail:
-            m_state.Fail();
             break;
         case WriterStep::Restart:
             // Counted before the file is cut, as the job must.
@@ -324,13 +320,13 @@ INSTANTIATE_TEST_SUITE_P(
              {ReadToEnd()},
              AVERROR_EXIT, Stop::Aborted, 4000, 20ms},
         Case{"the download fails mid-way",
-             {Write(6000), AwaitReader(6000), kFail, Write(1000)},
+             {Write(6000), AwaitReader(6000), kAbort, Write(1000)},
              {ReadToEnd()},
-             AVERROR_EXIT, Stop::Failed, 6000},
+             AVERROR_EXIT, Stop::Aborted, 6000},
         Case{"a failure with bytes not yet read",
-             {Write(60000), kFail},
+             {Write(60000), kAbort},
              {AwaitDownload(), Read(20000)},
-             AVERROR_EXIT, Stop::Failed, 0},
+             AVERROR_EXIT, Stop::Aborted, 0},
         Case{"a seek back inside what has arrived",
              {Write(50000), AwaitReader(50000), Write(10000), kFinish},
              {Read(40000), Seek(100), Read(100), Seek(39000), ReadToEnd()},
@@ -343,9 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
         // arriving, and takes a failed read for the end of the file: only
         // Stopped() tells the two apart.
         Case{"a seek past what has arrived when the download fails",
-             {Write(1000), Pause(100), kFail},
+             {Write(1000), Pause(100), kAbort},
              {Seek(50000)},
-             AVERROR_EOF, Stop::Failed, 0},
+             AVERROR_EOF, Stop::Aborted, 0},
         Case{"a seek to the end once the download is whole",
              {Write(3000), Pause(50), Write(3000), kFinish},
              {ReadToEnd(), SeekNearEnd(), ReadToEnd(), Seek(10), ReadToEnd()},

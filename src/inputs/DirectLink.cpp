@@ -1,6 +1,6 @@
-#include "download/DirectLink.h"
+#include "inputs/DirectLink.h"
 
-#include "download/DownloadJob.h"
+#include "inputs/AviFileName.h"
 
 #include <QList>
 #include <QStringList>
@@ -157,13 +157,26 @@ QString DispositionName(const QByteArray& contentDisposition)
     return WithoutExtension(name.mid(slash + 1));
 }
 
-void DownloadJob::ParseDirectLink()
+InputAnswer RecogniseDirectLink(const QString& typed, PageFetcher&)
 {
-    if (m_findings.found || SiteTookTheAddress() || !IsWebAddress(m_findings.url) || !HasVideoExtension(m_findings.url))
-        return;
-    m_findings.fileName = LinkName(m_findings.url);
-    MakeFileName();
-    m_findings.videoUrl = m_findings.url;
-    m_findings.origin = InputOrigin::Other;
-    m_findings.found = true;
+    if (!IsWebAddress(typed) || !HasVideoExtension(typed))
+        return InputAnswer::NotMine();
+    FetchTarget target;
+    target.streamUrl = typed;
+    target.fileName = AviFileName(LinkName(typed));
+    target.origin = InputOrigin::Other;
+    return InputAnswer::Fetch(std::move(target));
+}
+
+InputAnswer RecogniseOtherLink(const QString& typed, PageFetcher&)
+{
+    if (!IsWebAddress(typed))
+        return InputAnswer::NotMine();
+    FetchTarget target;
+    target.streamUrl = typed;
+    target.mustProve = true;
+    // The answer's Content-Disposition may name it better.
+    target.fileName = AviFileName(LinkName(typed));
+    target.origin = InputOrigin::Other;
+    return InputAnswer::Fetch(std::move(target));
 }

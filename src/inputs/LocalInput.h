@@ -1,5 +1,8 @@
 #pragma once
 
+#include "inputs/InputAnswer.h"
+#include "inputs/PageFetcher.h"
+
 #include <QString>
 
 #include <optional>
@@ -20,3 +23,7 @@ void CheckLocalInput(const QString& path);
 // Whether both paths lead to one file on disk (links followed); false when
 // either does not exist.
 bool SameFile(const QString& a, const QString& b);
+
+// An absolute path or a file: address: the file itself, checked to be
+// readable (FileError otherwise), named after it without its extension.
+InputAnswer RecogniseLocalFile(const QString& typed, PageFetcher& pages);

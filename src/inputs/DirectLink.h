@@ -1,5 +1,8 @@
 #pragma once
 
+#include "inputs/InputAnswer.h"
+#include "inputs/PageFetcher.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,3 +24,11 @@ QString LinkName(const QString& url);
 // filename=...), without any folder part or extension; empty when it gives
 // none.
 QString DispositionName(const QByteArray& contentDisposition);
+
+// A web address whose path ends in a video file's extension: its stream,
+// named after its last path segment.
+InputAnswer RecogniseDirectLink(const QString& typed, PageFetcher& pages);
+
+// Any other web address: asked for once, and taken as the stream only when
+// the answer proves to be a video.
+InputAnswer RecogniseOtherLink(const QString& typed, PageFetcher& pages);

@@ -1,7 +1,6 @@
-#include "download/LocalInput.h"
+#include "inputs/LocalInput.h"
 
-#include "download/DownloadJob.h"
-#include "download/OutputPath.h"
+#include "inputs/AviFileName.h"
 #include "platform/Errors.h"
 
 #include <QFile>
@@ -65,19 +64,15 @@ bool SameFile(const QString& a, const QString& b)
            first.st_ino == second.st_ino;
 }
 
-void DownloadJob::ParseLocalFile()
+InputAnswer RecogniseLocalFile(const QString& typed, PageFetcher&)
 {
-    if (m_findings.found)
-        return;
-    const std::optional<QString> path = LocalInputPath(m_findings.url);
+    const std::optional<QString> path = LocalInputPath(typed);
     if (!path)
-        return;
+        return InputAnswer::NotMine();
     CheckLocalInput(*path);
-    CheckOutputFolder(m_folder);
-    m_findings.localPath = *path;
-    m_findings.fileName = QFileInfo(*path).completeBaseName();
-    MakeFileName();
-    m_findings.origin = InputOrigin::Other;
-    m_inputReady = true;
-    m_findings.found = true;
+    FetchTarget target;
+    target.localPath = *path;
+    target.fileName = AviFileName(QFileInfo(*path).completeBaseName());
+    target.origin = InputOrigin::Other;
+    return InputAnswer::Fetch(std::move(target));
 }

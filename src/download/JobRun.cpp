@@ -1,0 +1,262 @@
+#include "download/JobRun.h"
+
+#include "download/ConverterLoader.h"
+#include "download/EarlyConversion.h"
+#include "download/InputTable.h"
+#include "download/LinkProbe.h"
+#include "download/OutputPath.h"
+#include "download/SearchUrl.h"
+#include "download/StreamTransfer.h"
+#include "inputs/AviFileName.h"
+#include "inputs/DirectLink.h"
+#include "inputs/LocalInput.h"
+#include "inputs/SessionPageFetcher.h"
+#include "platform/Errors.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// A stream too short to be a video.
+class ShortStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
+JobRun::JobRun(JobRequest request, HttpSession& session, LiveFigures& figures, StageBegan stageBegan)
+    : m_request(std::move(request)), m_session(session), m_figures(figures), m_stageBegan(std::move(stageBegan))
+{
+}
+
+JobRun::~JobRun()
+{
+    // Its reader goes before the file.
+    m_early.reset();
+}
+
+JobOutcome JobRun::Run()
+{
+    JobOutcome outcome;
+    m_figures.downloaded = 0;
+    m_figures.progress = 0;
+    Begin(JobStage::GettingInfo);
+    // Abort() stops transfers and the conversion from inside; between the
+    // steps the job looks itself, so no step starts after an abort.
+    try {
+        StopIfAborted();
+        SessionPageFetcher pages(m_session, &m_figures.downloaded);
+        const InputAnswer input = RecogniseInput(m_request.address, pages, m_session.AbortFlag());
+        StopIfAborted();
+        if (input.kind != InputAnswer::Kind::Fetch) {
+            Search(input.note, outcome);
+        } else if (const Fetched fetched = Fetch(input.target); !fetched.IsVideo()) {
+            Search(fetched.note, outcome);
+        } else {
+            StopIfAborted();
+            Convert(fetched, outcome);
+        }
+    } catch (const ShortStreamError& e) {
+        outcome.error = JobError::ShortStream;
+        outcome.reason = QString::fromStdString(e.what());
+    } catch (const InternetError& e) {
+        outcome.error = JobError::Internet;
+        outcome.reason = QString::fromStdString(e.what());
+        DiscardTempFile();
+    } catch (const std::exception& e) {
+        outcome.error = JobError::Other;
+        outcome.reason = QString::fromStdString(e.what());
+        DiscardTempFile();
+    } catch (...) {
+        outcome.error = JobError::Other;
+        outcome.reason = QStringLiteral("unexpected error");
+        DiscardTempFile();
+    }
+    m_early.reset();
+    // An aborted job leaves nothing behind, not even a stream kept for a
+    // failed conversion.
+    if (m_session.Aborted()) {
+        DiscardTempFile();
+        outcome.keptStream.clear();
+    }
+    outcome.reached = m_reached;
+    outcome.bytes = m_figures.downloaded.load();
+    outcome.permille = m_figures.progress.load();
+    return outcome;
+}
+
+JobRun::Fetched JobRun::Fetch(const FetchTarget& target)
+{
+    if (!target.localPath.isEmpty()) {
+        // A folder that cannot take the AVI fails before anything is read.
+        CheckOutputFolder(m_request.folder);
+        return {target.localPath, target.fileName, target.origin, {}};
+    }
+    return target.mustProve ? Probe(target) : Download(target);
+}
+
+JobRun::Fetched JobRun::Download(const FetchTarget& target)
+{
+    BeginStream(target.fileName, target.origin);
+    StreamTransfer transfer(m_session, *m_tempFile, kStreamChunk, [this](quint64 onDisk) {
+        m_figures.downloaded = onDisk;
+        if (m_early)
+            m_early->OnDisk(onDisk);
+    });
+    EndStream(transfer.Run(target.streamUrl, QStringLiteral("the video stream")));
+    return {m_tempPath, target.fileName, target.origin, {}};
+}
+
+JobRun::Fetched JobRun::Probe(const FetchTarget& target)
+{
+    QString fileName = target.fileName;
+    const ProbeResult probe = ProbeLink(
+        m_session, target.streamUrl,
+        [&](const HttpAnswer& head) {
+            if (const QString named = DispositionName(head.contentDisposition); !named.isEmpty())
+                fileName = AviFileName(named);
+            BeginStream(fileName, target.origin);
+        },
+        [this](const char* data, std::size_t size) { WriteStream(data, size); });
+    if (!probe.video)
+        return {{}, {}, target.origin, probe.note};
+    EndStream(probe.answer);
+    return {m_tempPath, fileName, target.origin, {}};
+}
+
+void JobRun::BeginStream(const QString& fileName, InputOrigin origin)
+{
+    // A folder that cannot take the AVI fails now, not after the download.
+    CheckOutputFolder(m_request.folder);
+    m_figures.downloaded = 0;
+    Begin(JobStage::Downloading);
+    // The converter loads on another core while the stream arrives.
+    PreloadConverter();
+    m_tempFile = std::make_unique<TempFile>(QStringLiteral("tj"));
+    m_tempPath = m_tempFile->Path();
+
+    const QString output = OutputPath(m_request.folder, fileName);
+    // Left to the conversion after the download, which says why it cannot.
+    if (SameFile(m_tempPath, output))
+        return;
+    m_figures.progress = 0;
+    m_early = std::make_unique<EarlyConversion>(QFile::encodeName(m_tempPath), QFile::encodeName(output),
+                                                Options(origin), &m_figures.progress, &m_session.AbortFlag());
+}
+
+void JobRun::WriteStream(const char* data, std::size_t size)
+{
+    // Written a chunk at a time, so the figure moves as the file grows.
+    while (size > 0) {
+        const std::size_t chunk = std::min(size, kStreamChunk);
+        m_tempFile->Write(data, chunk);
+        m_figures.downloaded += chunk;
+        if (m_early)
+            m_early->OnDisk(m_figures.downloaded);
+        data += chunk;
+        size -= chunk;
+    }
+}
+
+void JobRun::EndStream(const HttpAnswer& answer)
+{
+    m_tempFile->Close();
+    m_tempFile.reset();
+
+    // An error page is no stream: it is neither converted nor kept.
+    if (answer.IsError()) {
+        DiscardTempFile();
+        throw InternetError(
+            QStringLiteral("the server answered %1 for the video stream").arg(answer.Text()).toStdString());
+    }
+    if (m_figures.downloaded < kMinStreamBytes) {
+        // Too short to be a video: nothing worth keeping.
+        DiscardTempFile();
+        throw ShortStreamError(
+            QStringLiteral("the stream is shorter than %1 bytes").arg(kMinStreamBytes).toStdString());
+    }
+    if (m_early)
+        m_early->Finish();
+}
+
+void JobRun::Convert(const Fetched& input, JobOutcome& outcome)
+{
+    const QString output = OutputPath(m_request.folder, input.fileName);
+    // The finished AVI replaces a file of its name: never the input itself.
+    if (SameFile(input.path, output))
+        throw FileError("the AVI file would replace its own input '" + input.path.toStdString() + "'");
+    outcome.outputPath = output;
+    Begin(JobStage::Converting, output);
+    ConvertOutcome result;
+    if (m_early && m_early->Started()) {
+        // Begun while the stream arrived; the figure goes on from there.
+        result = m_early->Result();
+    }
+    m_early.reset();
+    // Not begun early, or failed reading the stream as it arrived: the
+    // whole file, as it is read after the download.
+    if (!result.ok && !result.aborted) {
+        m_figures.progress = 0;
+        result = ConvertToAviInModule(QFile::encodeName(input.path), QFile::encodeName(output), &m_figures.progress,
+                                      &m_session.AbortFlag(), Options(input.origin));
+    }
+    if (!result.ok) {
+        outcome.error = JobError::Convert;
+        if (input.origin == InputOrigin::Other && !result.aborted && result.notMedia) {
+            outcome.reason = QStringLiteral("not a video file");
+            // Nothing of it is worth keeping.
+            DiscardTempFile();
+            return;
+        }
+        // The downloaded stream stays where it is, so nothing is lost.
+        outcome.reason = result.Message();
+        outcome.keptStream = m_tempPath;
+        return;
+    }
+    if (result.audioAsMp3 || !result.endedEarly.isEmpty())
+        outcome.note = result.Message();
+    RemoveFile(m_tempPath);
+    m_tempPath.clear();
+}
+
+void JobRun::Search(const QString& note, JobOutcome& outcome)
+{
+    Begin(JobStage::Searching);
+    outcome.note = note;
+    outcome.searchUrl = SearchUrl(m_request.address);
+}
+
+ConvertOptions JobRun::Options(InputOrigin origin) const
+{
+    ConvertOptions options;
+    options.origin = origin;
+    options.profile = m_request.profile;
+    return options;
+}
+
+void JobRun::Begin(JobStage stage, const QString& outputPath)
+{
+    m_reached = stage;
+    m_figures.stage = stage;
+    m_stageBegan(stage, outputPath);
+}
+
+void JobRun::StopIfAborted() const
+{
+    if (m_session.Aborted())
+        throw std::runtime_error("aborted");
+}
+
+void JobRun::DiscardTempFile()
+{
+    // Its reader first.
+    m_early.reset();
+    m_tempFile.reset();
+    RemoveFile(m_tempPath);
+    m_tempPath.clear();
+}

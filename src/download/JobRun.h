@@ -1,0 +1,85 @@
+#pragma once
+
+#include "download/ConvertToAvi.h"
+#include "download/JobOutcome.h"
+#include "download/JobRequest.h"
+#include "inputs/InputAnswer.h"
+#include "platform/HttpSession.h"
+#include "platform/TempFile.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class EarlyConversion;
+
+// A running job's figures, written by its worker and read by any thread's
+// timer (relaxed: a stale value only shows an older figure).
+struct LiveFigures {
+    std::atomic<JobStage> stage{JobStage::Idle};
+    std::atomic<quint64> downloaded{0};
+    std::atomic<int> progress{0};
+};
+
+// One job from the typed address to the AVI file, on the worker's stack:
+// recognise the input, fetch it, convert it; each step hands the next a
+// value, and Run() turns the last into the job's outcome.
+class JobRun {
+public:
+    // Told when a stage begins; outputPath is the AVI's for Converting.
+    using StageBegan = std::function<void(JobStage stage, const QString& outputPath)>;
+
+    static constexpr std::size_t kStreamChunk = 28672;
+    static constexpr quint64 kMinStreamBytes = 12;
+
+    JobRun(JobRequest request, HttpSession& session, LiveFigures& figures, StageBegan stageBegan);
+    ~JobRun();
+    JobRun(const JobRun&) = delete;
+    JobRun& operator=(const JobRun&) = delete;
+
+    JobOutcome Run();
+
+private:
+    // The input on disk, ready for the converter, or why there is none.
+    struct Fetched {
+        // Empty when the answer proved no video: the search follows.
+        QString path;
+        QString fileName;
+        InputOrigin origin = InputOrigin::Other;
+        // No video: why, for the log before the search; often empty.
+        QString note;
+
+        bool IsVideo() const { return !path.isEmpty(); }
+    };
+
+    Fetched Fetch(const FetchTarget& target);
+    Fetched Download(const FetchTarget& target);
+    Fetched Probe(const FetchTarget& target);
+    // The folder checked, the "Downloading" stage, the temp file and the
+    // conversion that may start while the stream arrives.
+    void BeginStream(const QString& fileName, InputOrigin origin);
+    void WriteStream(const char* data, std::size_t size);
+    void EndStream(const HttpAnswer& answer);
+    void Convert(const Fetched& input, JobOutcome& outcome);
+    void Search(const QString& note, JobOutcome& outcome);
+
+    ConvertOptions Options(InputOrigin origin) const;
+    void Begin(JobStage stage, const QString& outputPath = {});
+    void StopIfAborted() const;
+    void DiscardTempFile();
+
+    const JobRequest m_request;
+    HttpSession& m_session;
+    LiveFigures& m_figures;
+    StageBegan m_stageBegan;
+
+    JobStage m_reached = JobStage::Idle;
+    std::unique_ptr<TempFile> m_tempFile;
+    // The temp file's path, kept after it is closed until it is removed.
+    QString m_tempPath;
+    // The conversion that may start while the stream downloads; reset (and
+    // its thread joined) before the temp file goes.
+    std::unique_ptr<EarlyConversion> m_early;
+};

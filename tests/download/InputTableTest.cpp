@@ -1,0 +1,143 @@
+// Which input takes a typed address, and what it answers, with pages from a
+// fake fetcher: no network.
+#include "download/InputTable.h"
+#include "platform/Errors.h"
+#include "support/SitePages.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMap>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace {
+
+// Answers canned pages and notes every address asked; an address it does
+// not know is a 404 page.
+class FakePages : public PageFetcher {
+public:
+    void Serve(const QString& url, const std::string& text, long status = 200)
+    {
+        m_pages[url] = {QString::fromStdString(text), status};
+    }
+
+    FetchedPage Fetch(const QString& url) override
+    {
+        asked << url;
+        const auto page = m_pages.value(url, {QStringLiteral("not here"), 404});
+        FetchedPage fetched;
+        fetched.text = page.first;
+        fetched.answer.status = page.second;
+        fetched.answer.reason = page.second == 404 ? QStringLiteral("Not Found") : QStringLiteral("OK");
+        return fetched;
+    }
+
+    QStringList asked;
+
+private:
+    QMap<QString, std::pair<QString, long>> m_pages;
+};
+
+using Kind = InputAnswer::Kind;
+
+struct TableRow {
+    const char* name;
+    QString typed;
+    Kind kind;
+    // What to fetch (a stream's address, or the local file's path).
+    QString what;
+    bool mustProve;
+    QString fileName;
+    InputOrigin origin;
+    QStringList pagesAsked;
+    QString note;
+};
+
+class InputTableTest : public ::testing::Test {
+protected:
+    InputTableTest()
+    {
+        pages.Serve(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"),
+                    YouTubePage("Cats", "abcdefgh123", "T", "S"));
+        pages.Serve(QStringLiteral("http://www.youtube.com/watch?v=noplayer11"), "<title>Today's page</title>");
+        pages.Serve(QStringLiteral("http://www.metacafe.com/watch/1/clip/"),
+                    MetaCafePage("Clip", "mediaURL=http%3A%2F%2Fv.example%2Fa.flv"));
+        QFile clip(folder.filePath(QStringLiteral("My clip.mp4")));
+        EXPECT_TRUE(clip.open(QIODevice::WriteOnly));
+        clipPath = clip.fileName();
+    }
+
+    InputAnswer Recognise(const QString& typed) { return RecogniseInput(typed, pages, abort); }
+
+    FakePages pages;
+    std::atomic<bool> abort{false};
+    QTemporaryDir folder;
+    QString clipPath;
+};
+
+TEST_F(InputTableTest, FirstInputThatTakesTheAddressAnswers)
+{
+    const QString youTube = QStringLiteral("http://www.youtube.com/watch?v=");
+    const std::vector<TableRow> rows = {
+        {"SitePageWithItsVideo", youTube + "abcdefgh123", Kind::Fetch,
+         QStringLiteral("http://www.youtube.com/get_video?video_id=abcdefgh123&t=T&sk=S"), false,
+         QStringLiteral("Cats.avi"), InputOrigin::SiteStream, {youTube + "abcdefgh123"}, {}},
+        // A site's address ends there: no probe, no other input.
+        {"SitePageWithoutItsPlayer", youTube + "noplayer11", Kind::NoVideo, {}, false, {}, InputOrigin::SiteStream,
+         {youTube + "noplayer11"}, {}},
+        {"SitePageMissing", youTube + "missing111", Kind::NoVideo, {}, false, {}, InputOrigin::SiteStream,
+         {youTube + "missing111"}, QStringLiteral("the server answered 404 Not Found for the page")},
+        {"SiteFetchesAsTyped", QStringLiteral("http://www.metacafe.com/watch/1/clip/"), Kind::Fetch,
+         QStringLiteral("http://v.example/a.flv"), false, QStringLiteral("MetaCafe  - Clip.avi"),
+         InputOrigin::SiteStream, {QStringLiteral("http://www.metacafe.com/watch/1/clip/")}, {}},
+        // Too short an id for the site: any other web address.
+        {"NotQuiteTheSite", youTube + "abc", Kind::Fetch, youTube + "abc", true, QStringLiteral("watch.avi"),
+         InputOrigin::Other, {}, {}},
+        {"LinkToAMediaFile", QStringLiteral("https://cdn.example/v/Holiday%20clip.MP4?token=abc"), Kind::Fetch,
+         QStringLiteral("https://cdn.example/v/Holiday%20clip.MP4?token=abc"), false,
+         QStringLiteral("Holiday clip.avi"), InputOrigin::Other, {}, {}},
+        {"AnyOtherWebAddress", QStringLiteral("https://example.com/stream?id=5"), Kind::Fetch,
+         QStringLiteral("https://example.com/stream?id=5"), true, QStringLiteral("stream.avi"), InputOrigin::Other,
+         {}, {}},
+        {"FileOnThisComputer", clipPath, Kind::Fetch, clipPath, false, QStringLiteral("My clip.avi"),
+         InputOrigin::Other, {}, {}},
+        {"FileAddress", QStringLiteral("file://") + clipPath, Kind::Fetch, clipPath, false,
+         QStringLiteral("My clip.avi"), InputOrigin::Other, {}, {}},
+        {"Words", QStringLiteral("cats & dogs"), Kind::NotMine, {}, false, {}, InputOrigin::SiteStream, {}, {}},
+        {"OtherScheme", QStringLiteral("ftp://example.com/clip.mp4"), Kind::NotMine, {}, false, {},
+         InputOrigin::SiteStream, {}, {}},
+    };
+    for (const TableRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        pages.asked.clear();
+        const InputAnswer answer = Recognise(row.typed);
+        EXPECT_EQ(answer.kind, row.kind);
+        EXPECT_EQ(pages.asked, row.pagesAsked);
+        EXPECT_EQ(answer.note, row.note);
+        const FetchTarget& target = answer.target;
+        EXPECT_EQ(target.localPath.isEmpty() ? target.streamUrl : target.localPath, row.what);
+        EXPECT_EQ(target.mustProve, row.mustProve);
+        EXPECT_EQ(target.fileName, row.fileName);
+        if (row.kind == Kind::Fetch)
+            EXPECT_EQ(target.origin, row.origin);
+    }
+}
+
+TEST_F(InputTableTest, FileThatCannotBeReadFailsThere)
+{
+    EXPECT_THROW(Recognise(folder.filePath(QStringLiteral("gone.mp4"))), FileError);
+    EXPECT_THROW(Recognise(folder.path()), FileError);
+    EXPECT_TRUE(pages.asked.isEmpty());
+}
+
+TEST_F(InputTableTest, AbortStopsBeforeAnyInputIsAsked)
+{
+    abort = true;
+    EXPECT_THROW(Recognise(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123")), std::runtime_error);
+    EXPECT_TRUE(pages.asked.isEmpty());
+}
+
+}  // namespace
