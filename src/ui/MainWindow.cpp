@@ -168,6 +168,11 @@ void MainWindow::OnInitDialog()
     m_queue.setParent(this);
     m_notifier.setParent(this);
     ConnectJob();
+    // An address nothing recognised: the maker's search, in the browser.
+    connect(&m_job, &DownloadJob::finished, this, [this](const JobOutcome& outcome) {
+        if (!outcome.searchUrl.isEmpty())
+            OpenAddress(outcome.searchUrl);
+    });
     m_news.setParent(this);
     connect(&m_news, &NewsChecker::newsReady, this, &MainWindow::ShowNews);
     m_newsPending = true;

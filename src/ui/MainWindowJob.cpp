@@ -15,12 +15,7 @@ void MainWindow::ConnectJob()
         m_log.ReplaceTail(figure);
     });
     connect(&m_presenter, &JobPresenter::finished, this,
-            [this](const JobOutcome& outcome, const QStringList& remarks) {
-                // An address nothing recognised: the maker's search, in the browser.
-                if (!outcome.searchUrl.isEmpty())
-                    OpenAddress(outcome.searchUrl);
-                OnJobFinished(remarks);
-            });
+            [this](const JobOutcome&, const QStringList& remarks) { OnJobFinished(remarks); });
 }
 
 void MainWindow::OnJobFinished(const QStringList& remarks)
