@@ -299,15 +299,17 @@ void MainWindow::ConnectCommands()
 void MainWindow::OnDownload()
 {
     const QString url = m_linkBox.text();
-    if (!m_queue.Running()) {
-        Enqueue({url});
+    const bool behindJob = m_queue.Running();
+    if (behindJob && url.trimmed().isEmpty())
         return;
-    }
-    // Behind a running job: the box is free for the next address.
-    if (url.trimmed().isEmpty())
-        return;
-    Enqueue({url});
-    m_linkBox.clear();
+    // Nothing is added for the address of a job running or waiting (the
+    // second press of a double click); behind a running job, the box is
+    // then free for the next address.
+    if (Enqueue({url}) > 0 && behindJob)
+        m_linkBox.clear();
+    // Ready for the next address to be pasted over this one.
+    m_linkBox.setFocus(Qt::OtherFocusReason);
+    m_linkBox.selectAll();
 }
 
 void MainWindow::Download(const QString& url)
