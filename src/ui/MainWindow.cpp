@@ -180,6 +180,7 @@ void MainWindow::OnInitDialog()
     m_newsTimer.start(kNewsPeriodMs);
 
     SetTooltips();
+    NameForScreenReaders();
     ConnectCommands();
 }
 
@@ -284,6 +285,24 @@ void MainWindow::SetTooltips()
     m_closeButton.setToolTip(QStringLiteral("Close"));
     m_downloadButton.setToolTip(QStringLiteral("Download / Search"));
     m_folderButton.setToolTip(QStringLiteral("Select output folder"));
+}
+
+void MainWindow::NameForScreenReaders()
+{
+    // The image buttons show no text: a screen reader says these names, and
+    // the tooltip as the description.
+    const std::pair<QWidget*, const char*> names[] = {
+        {&m_websiteButton, "Web site"}, {&m_closeButton, "Close"},
+        {&m_folderButton, "Output folder"}, {&m_downloadButton, "Download"},
+        {&m_log, "Activity log"},
+    };
+    for (const auto& [control, name] : names) {
+        control->setAccessibleName(QLatin1String(name));
+        control->setAccessibleDescription(control->toolTip());
+    }
+    // The edit boxes are named by their labels.
+    m_linkLabel.setBuddy(&m_linkBox);
+    m_folderLabel.setBuddy(&m_folderBox);
 }
 
 void MainWindow::ConnectCommands()

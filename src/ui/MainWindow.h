@@ -93,6 +93,7 @@ private:
     void WriteBanner();
     void ConnectCommands();
     void SetTooltips();
+    void NameForScreenReaders();
     void OnUrlFocus();
     void ConnectJob();
     void OnJobStarted();
