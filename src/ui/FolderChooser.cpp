@@ -140,7 +140,7 @@ void FolderChooser::PlaceControls()
 // Lists the volumes, walks to the opening path, and leaves the keyboard on OK.
 void FolderChooser::OnInitDialog()
 {
-    m_imageList = LoadFolderImages();
+    m_imageList = LoadFolderImages(devicePixelRatioF());
     InsertVolumes();
     WalkToPath();
     m_ok.setFocus();

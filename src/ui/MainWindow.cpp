@@ -144,8 +144,12 @@ void MainWindow::OnCreate()
         {&m_closeFace, IDR_GIF_CLOSE},           {&m_folderFace, IDR_GIF_FOLDER},
         {&m_downloadFace, IDR_GIF_DOWNLOAD},
     };
+    // The 2x pictures on a screen that asks for more than 1x. Only the
+    // background is fitted here; the faces are after masking.
+    const qreal ratio = devicePixelRatioF();
     for (const auto& [image, id] : images)
-        *image = LoadGifResource(id);
+        *image = LoadGifResource(id, {}, ratio);
+    m_background = AtRatio(m_background, ratio);
 }
 
 void MainWindow::OnInitDialog()
