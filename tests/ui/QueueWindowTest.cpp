@@ -57,9 +57,10 @@ TEST_F(QueueWindowTest, SecondPressWhileAJobRunsQueuesTheAddress)
 {
     ShowDialog();
     StartSlowJob();
-    // The box still holds the first address; a click selects it all, typing replaces it.
-    QTest::mouseClick(&LinkBox(*dlg), Qt::LeftButton);
+    // The box still holds the first address, selected and with the
+    // keyboard since the press: typing replaces it.
     QCoreApplication::processEvents();
+    ASSERT_EQ(LinkBox(*dlg).selectedText(), QString::fromLatin1(kSlow));
     QTest::keyClicks(&LinkBox(*dlg), Clip("A.mp4"));
     QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
     EXPECT_TRUE(LinkBox(*dlg).text().isEmpty());
