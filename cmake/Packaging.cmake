@@ -1,6 +1,10 @@
-# Desktop entry, icons and the Debian package. The programs and the converter
+# Desktop entry, AppStream metainfo, icons and the Debian package. The programs and the converter
 # module are installed by src/; the module is found from bin/ as ../lib/tamble.
 install(FILES ${PROJECT_SOURCE_DIR}/res/tamble.desktop DESTINATION share/applications)
+# What software centres list; its release is this version.
+set(TAMBLE_METAINFO ${PROJECT_BINARY_DIR}/res/example.tamble.Downloader.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/res/example.tamble.Downloader.metainfo.xml.in ${TAMBLE_METAINFO} @ONLY)
+install(FILES ${TAMBLE_METAINFO} DESTINATION share/metainfo)
 if(EXISTS ${PROJECT_SOURCE_DIR}/res/icons/hicolor)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/icons/hicolor DESTINATION share/icons
     FILES_MATCHING PATTERN "*.png" PATTERN "*.svg")

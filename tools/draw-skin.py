@@ -7,7 +7,8 @@ Needs Debian's python3-pil and fonts-dejavu-core. The build never runs this:
 the pictures it makes are committed. --mockup also renders the whole window
 (background, button faces at their places, sample texts) to check the look.
 
-Outputs, one file per resource id, no extension:
+Outputs, one file per resource id, no extension, and beside each skin picture
+its 2x twin (the same drawing at twice the pixels) named with "@2x":
   res/gif/146      background, 601x376 GIF89a, 256 colours
   res/gif/142      web-site face, 34x34 GIF89a, 32 colours, magenta corners
   res/gif/144      close face, 34x34 GIF89a, 32 colours, magenta corners
@@ -16,6 +17,7 @@ Outputs, one file per resource id, no extension:
   res/cursor/143   32x32 black-and-white pointing hand (hot spot 5,2 in code)
   res/icon/128     256x256 program icon
   res/bitmap/151   255x16 strip of 15 tree images, 16 colours, white mask
+  res/gif/146@2x ... res/bitmap/151@2x   the same at twice the size
   res/icons/hicolor/<n>x<n>/apps/tamble.png   desktop icon sizes
 """
 
@@ -79,16 +81,47 @@ def vertical_gradient(size, top, bottom):
     return image
 
 
-def supersampled(size, paint, background=BLACK):
-    """Calls paint(draw, scale) on a big canvas and shrinks it to `size`."""
+def supersampled(size, paint, background=BLACK, k=1):
+    """Calls paint(draw, scale) on a big canvas and shrinks it to `size`
+    times k (the picture's pixels per 1x pixel)."""
     w, h = size
-    big = Image.new("RGB", (w * SS, h * SS), background)
-    paint(ImageDraw.Draw(big), SS)
-    return big.resize(size, Image.LANCZOS)
+    big = Image.new("RGB", (w * SS * k, h * SS * k), background)
+    paint(ImageDraw.Draw(big), SS * k)
+    return big.resize((w * k, h * k), Image.LANCZOS)
+
+
+class Scaled:
+    """An ImageDraw in 1x coordinates on a canvas k times larger: each 1x
+    pixel of a rectangle, outline or straight line covers k x k pixels, and
+    text is set at k times the size, so its strokes gain detail."""
+
+    def __init__(self, draw, k):
+        self.draw = draw
+        self.k = k
+
+    def box(self, x0, y0, x1, y1):
+        k = self.k
+        return [x0 * k, y0 * k, x1 * k + k - 1, y1 * k + k - 1]
+
+    def rectangle(self, corners, fill=None, outline=None):
+        (x0, y0), (x1, y1) = (corners[0], corners[1]) if len(corners) == 2 else (corners[:2], corners[2:])
+        if self.k == 1:
+            self.draw.rectangle([x0, y0, x1, y1], fill=fill, outline=outline)
+        else:
+            self.draw.rectangle(self.box(x0, y0, x1, y1), fill=fill, outline=outline, width=self.k)
+
+    def line(self, points, fill):
+        """A horizontal or vertical one-pixel line."""
+        if self.k == 1:
+            self.draw.line(points, fill=fill)
+            return
+        (x0, y0), (x1, y1) = points
+        self.draw.rectangle(self.box(min(x0, x1), min(y0, y1), max(x0, x1), max(y0, y1)), fill=fill)
 
 
 def frame_rings(draw, rect, rings):
-    """Draws one-pixel rectangle outlines; rect is (x, y, w, h)."""
+    """Draws one-pixel rectangle outlines; rect is (x, y, w, h); draw is an
+    ImageDraw or a Scaled one."""
     x, y, w, h = rect
     for i, colour in enumerate(rings):
         draw.rectangle([x + i, y + i, x + w - 1 - i, y + h - 1 - i], outline=colour)
@@ -201,20 +234,22 @@ def make_icon(size):
 
 # ---------------------------------------------------------------- faces
 
-def face_34(paint_symbol):
+def face_34(paint_symbol, k=1):
     """A 34x34 button face: black, the symbol centred, magenta corners. The
     button is 28x28, so the face's outer 3 pixels are cut off and the next 3
     lie under the frame; the symbol stays inside the middle 22x22."""
-    rgb = supersampled((34, 34), paint_symbol)
+    rgb = supersampled((34, 34), paint_symbol, k=k)
     image = paletted(rgb, 32, extra=[MAGENTA])
     index = 31
     pixels = image.load()
-    for y in range(34):
-        for x in range(34):
-            # Rounded corners of radius 6.
-            cx = 6 if x < 6 else 27 if x > 27 else x
-            cy = 6 if y < 6 else 27 if y > 27 else y
-            if (x - cx) ** 2 + (y - cy) ** 2 > 36:
+    for y in range(34 * k):
+        for x in range(34 * k):
+            # Rounded corners of radius 6, measured from the pixel's centre
+            # in 1x units.
+            u, v = (x + 0.5) / k - 0.5, (y + 0.5) / k - 0.5
+            cx = 6 if u < 6 else 27 if u > 27 else u
+            cy = 6 if v < 6 else 27 if v > 27 else v
+            if (u - cx) ** 2 + (v - cy) ** 2 > 36:
                 pixels[x, y] = index
     return image
 
@@ -251,7 +286,7 @@ def paint_download(draw, s):
     draw.rectangle([p(10, 23.4), p(24, 25)], fill=SYMBOL)
 
 
-def make_folder_face():
+def make_folder_face(k=1):
     """21x21 folder face: line art on black, no magenta."""
     def paint(draw, s):
         def p(x, y):
@@ -261,7 +296,7 @@ def make_folder_face():
         draw.line([p(4, 15.5), p(4, 5.2), p(8.2, 5.2), p(9.6, 6.8), p(15.6, 6.8), p(15.6, 8.8)],
                   fill=SYMBOL, width=w, joint="curve")
         draw.polygon([p(4, 15.8), p(6.6, 9.4), p(17.8, 9.4), p(15.4, 15.8)], fill=GOLD)
-    rgb = supersampled((21, 21), paint)
+    rgb = supersampled((21, 21), paint, k=k)
     return paletted(rgb, 32)
 
 
@@ -300,16 +335,34 @@ HAND = [
 ]
 
 
-def make_cursor():
-    image = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+def hand_cell(x, y):
+    row = HAND[y] if 0 <= y < len(HAND) else ""
+    return row[x] if 0 <= x < len(row) else "."
+
+
+def make_cursor(k=1):
+    """The hand; at 2x its outer outline keeps one pixel, its outside half
+    (the inner half turns white), so the hand is as thin-lined as at 1x."""
+    image = Image.new("RGBA", (32 * k, 32 * k), (0, 0, 0, 0))
     pixels = image.load()
-    for y, row in enumerate(HAND):
-        for x, cell in enumerate(row):
+    for y in range(len(HAND) * k):
+        for x in range(17 * k):
+            cx, cy = x // k, y // k
+            cell = hand_cell(cx, cy)
+            if cell == "X" and k > 1:
+                # The cell's neighbours on this pixel's side and across.
+                dx = -1 if x % k < k // 2 else 1
+                dy = -1 if y % k < k // 2 else 1
+                inward = [hand_cell(cx + dx, cy) == "o" and hand_cell(cx - dx, cy) == ".",
+                          hand_cell(cx, cy + dy) == "o" and hand_cell(cx, cy - dy) == "."]
+                if any(inward):
+                    cell = "o"
             if cell == "X":
                 pixels[x, y] = (0, 0, 0, 255)
             elif cell == "o":
                 pixels[x, y] = (255, 255, 255, 255)
-    assert pixels[5, 2] == (255, 255, 255, 255) and pixels[5, 1] == (0, 0, 0, 255)
+    if k == 1:
+        assert pixels[5, 2] == (255, 255, 255, 255) and pixels[5, 1] == (0, 0, 0, 255)
     return image
 
 
@@ -337,26 +390,60 @@ STRIP_PALETTE = [
 
 
 class Icon:
-    """One 17x16 cell of the strip, drawn with palette indices."""
+    """One 17x16 cell of the strip, drawn with palette indices, in 1x
+    coordinates on a canvas k times larger: a 1x pixel covers k x k, lines
+    and outlines are k wide, slanted edges and curves are k times finer."""
 
-    def __init__(self, draw, index):
+    def __init__(self, draw, index, k=1):
         self.d = draw
         self.x = index * 17
+        self.k = k
+
+    def at(self, x, y):
+        """A 1x pixel's centre on the canvas (its top left at 1x)."""
+        k = self.k
+        return ((self.x + x) * k + (k - 1) / 2, y * k + (k - 1) / 2)
+
+    def box(self, x0, y0, x1, y1):
+        k = self.k
+        return [(self.x + x0) * k, y0 * k, (self.x + x1) * k + k - 1, y1 * k + k - 1]
 
     def rect(self, x0, y0, x1, y1, fill=None, outline=None):
-        self.d.rectangle([self.x + x0, y0, self.x + x1, y1], fill=fill, outline=outline)
+        if self.k == 1:
+            self.d.rectangle([self.x + x0, y0, self.x + x1, y1], fill=fill, outline=outline)
+        else:
+            self.d.rectangle(self.box(x0, y0, x1, y1), fill=fill, outline=outline, width=self.k)
 
     def line(self, points, colour):
-        self.d.line([(self.x + x, y) for x, y in points], fill=colour)
+        if self.k == 1:
+            self.d.line([(self.x + x, y) for x, y in points], fill=colour)
+            return
+        for (x0, y0), (x1, y1) in zip(points, points[1:]):
+            if x0 == x1 or y0 == y1:
+                self.d.rectangle(self.box(min(x0, x1), min(y0, y1), max(x0, x1), max(y0, y1)), fill=colour)
+            else:
+                self.d.line([self.at(x0, y0), self.at(x1, y1)], fill=colour, width=self.k)
 
     def poly(self, points, fill, outline=None):
-        self.d.polygon([(self.x + x, y) for x, y in points], fill=fill, outline=outline)
+        if self.k == 1:
+            self.d.polygon([(self.x + x, y) for x, y in points], fill=fill, outline=outline)
+            return
+        corners = [self.at(x, y) for x, y in points]
+        self.d.polygon(corners, fill=fill)
+        if outline is not None:
+            self.d.line(corners + corners[:1], fill=outline, width=self.k, joint="curve")
 
     def dot(self, x, y, colour):
-        self.d.point((self.x + x, y), fill=colour)
+        if self.k == 1:
+            self.d.point((self.x + x, y), fill=colour)
+        else:
+            self.d.rectangle(self.box(x, y, x, y), fill=colour)
 
     def ellipse(self, x0, y0, x1, y1, fill=None, outline=None):
-        self.d.ellipse([self.x + x0, y0, self.x + x1, y1], fill=fill, outline=outline)
+        if self.k == 1:
+            self.d.ellipse([self.x + x0, y0, self.x + x1, y1], fill=fill, outline=outline)
+        else:
+            self.d.ellipse(self.box(x0, y0, x1, y1), fill=fill, outline=outline, width=self.k)
 
 
 def closed_folder(i):
@@ -498,24 +585,26 @@ STRIP = [open_folder, closed_folder, removable, fixed_disk, network_drive, cd_ro
          memory_chip, computer, network, globe, desktop, document, home, film, trash]
 
 
-def make_strip():
-    image = Image.new("P", (255, 16), 0)
+def make_strip(k=1):
+    image = Image.new("P", (255 * k, 16 * k), 0)
     flat = [c for colour in STRIP_PALETTE for c in colour]
     image.putpalette(flat)
     draw = ImageDraw.Draw(image)
     for index, paint in enumerate(STRIP):
-        paint(Icon(draw, index))
+        paint(Icon(draw, index, k))
     return image
 
 
 # ---------------------------------------------------------------- background
 
-def make_background():
-    image = Image.new("RGB", (601, 376), BLACK)
-    draw = ImageDraw.Draw(image)
+def make_background(k=1):
+    """The window's background at k pixels per 1x pixel."""
+    image = Image.new("RGB", (601 * k, 376 * k), BLACK)
+    canvas = ImageDraw.Draw(image)
+    draw = Scaled(canvas, k)
 
     # Side bar with the two round-trip buttons (web site, close).
-    side = vertical_gradient((SIDEBAR_WIDTH, 376), (92, 92, 92), (60, 60, 60))
+    side = vertical_gradient((SIDEBAR_WIDTH * k, 376 * k), (92, 92, 92), (60, 60, 60))
     image.paste(side, (0, 0))
     draw.line([(SIDEBAR_WIDTH, 0), (SIDEBAR_WIDTH, 375)], fill=GREY100)
     draw.line([(SIDEBAR_WIDTH + 1, 0), (SIDEBAR_WIDTH + 1, 375)], fill=(28, 28, 28))
@@ -526,17 +615,17 @@ def make_background():
         draw.rectangle([x, y, x + w - 1, y + h - 1], fill=BLACK)
         button_rings(draw, rect)
     # The name, engraved along the bar.
-    name = font("DejaVuSans-Bold.ttf", 15)
+    name = font("DejaVuSans-Bold.ttf", 15 * k)
     text = "T A M B L E"
-    box = draw.textbbox((0, 0), text, font=name)
-    label = Image.new("L", (box[2] + 4, box[3] + 4), 0)
-    ImageDraw.Draw(label).text((2, 2), text, font=name, fill=255)
+    box = canvas.textbbox((0, 0), text, font=name)
+    label = Image.new("L", (box[2] + 4 * k, box[3] + 4 * k), 0)
+    ImageDraw.Draw(label).text((2 * k, 2 * k), text, font=name, fill=255)
     label = label.rotate(90, expand=True)
-    lx = (SIDEBAR_WIDTH - label.width) // 2
-    ly = (376 - label.height) // 2
-    image.paste((44, 44, 44), (lx + 1, ly + 1), label)
+    lx = (SIDEBAR_WIDTH * k - label.width) // 2
+    ly = (376 * k - label.height) // 2
+    image.paste((44, 44, 44), (lx + k, ly + k), label)
     image.paste((112, 112, 112), (lx, ly), label)
-    for y in (ly - 18, ly + label.height + 12):
+    for y in (ly // k - 18, (ly + label.height) // k + 12):
         draw.line([(16, y), (31, y)], fill=(112, 112, 112))
         draw.line([(16, y + 1), (31, y + 1)], fill=(44, 44, 44))
 
@@ -570,18 +659,18 @@ def make_background():
     right = LOG[0] + LOG[2] + 6  # first pixel right of the log's well
     centre = (right + 601) // 2
     mark = 58
-    emblem = supersampled((mark, mark), lambda d, s: paint_emblem(d, s, 0, 0, mark))
-    image.paste(emblem, (centre - mark // 2, 24))
-    title = font("DejaVuSans-Bold.ttf", 27)
-    sub = font("DejaVuSans.ttf", 15)
-    small = font("DejaVuSans.ttf", 11)
+    emblem = supersampled((mark, mark), lambda d, s: paint_emblem(d, s, 0, 0, mark), k=k)
+    image.paste(emblem, ((centre - mark // 2) * k, 24 * k))
+    title = font("DejaVuSans-Bold.ttf", 27 * k)
+    sub = font("DejaVuSans.ttf", 15 * k)
+    small = font("DejaVuSans.ttf", 11 * k)
 
     def centred(y, text, face, colour, shadow=None):
-        box = draw.textbbox((0, 0), text, font=face)
-        x = centre - (box[2] - box[0]) // 2 - box[0]
+        box = canvas.textbbox((0, 0), text, font=face)
+        x = centre * k - (box[2] - box[0]) // 2 - box[0]
         if shadow:
-            draw.text((x + 1, y + 1), text, font=face, fill=shadow)
-        draw.text((x, y), text, font=face, fill=colour)
+            canvas.text((x + k, (y + 1) * k), text, font=face, fill=shadow)
+        canvas.text((x, y * k), text, font=face, fill=colour)
 
     centred(88, "Tamble", title, EDIT_TEXT, shadow=(60, 60, 60))
     centred(120, "Downloader", sub, LABEL)
@@ -634,6 +723,7 @@ def main():
 
     background = make_background()
     save_gif(background, out("gif", "146"))
+    save_gif(make_background(2), out("gif", "146@2x"))
 
     website = face_34(paint_globe)
     close = face_34(paint_close)
@@ -643,13 +733,19 @@ def main():
     save_gif(close, out("gif", "144"))
     save_gif(folder, out("gif", "148"))
     save_bmp8(download, out("gif", "149"))
+    save_gif(face_34(paint_globe, 2), out("gif", "142@2x"))
+    save_gif(face_34(paint_close, 2), out("gif", "144@2x"))
+    save_gif(make_folder_face(2), out("gif", "148@2x"))
+    save_bmp8(face_34(paint_download, 2), out("gif", "149@2x"))
 
     save_png(make_cursor(), out("cursor", "143"))
+    save_png(make_cursor(2), out("cursor", "143@2x"))
     save_png(make_icon(256), out("icon", "128"))
     for size in (16, 22, 24, 32, 48, 64, 128, 256):
         save_png(make_icon(size), out("icons", "hicolor", f"{size}x{size}", "apps", "tamble.png"))
     strip = make_strip()
     strip.save(out("bitmap", "151"), format="BMP")
+    make_strip(2).save(out("bitmap", "151@2x"), format="BMP")
 
     if args.mockup:
         faces = [(WEBSITE_BTN, website), (CLOSE_BTN, close), (DOWNLOAD_BTN, download),

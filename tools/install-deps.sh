@@ -8,7 +8,7 @@ qt6-base-dev libgl-dev fonts-liberation
 libcurl4-openssl-dev
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
-ffmpeg curl hyperfine time desktop-file-utils nginx-light dbus-daemon
+ffmpeg curl hyperfine time desktop-file-utils appstream nginx-light dbus-daemon
 mediainfo gstreamer1.0-tools gstreamer1.0-plugins-good gstreamer1.0-libav
 clang libclang-rt-14-dev"
 

@@ -2,6 +2,8 @@
 
 #include "download/DownloadJob.h"
 
+#include <algorithm>
+
 JobQueue::JobQueue(DownloadJob& job, QObject* parent) : QObject(parent), m_job(job)
 {
     connect(&m_job, &DownloadJob::finished, this, &JobQueue::OnJobFinished);
@@ -15,6 +17,14 @@ void JobQueue::Add(const QString& address, const QString& folder)
         m_tally = {};
         StartNext();
     }
+}
+
+bool JobQueue::Holds(const QString& address, const QString& folder) const
+{
+    const auto same = [&](const Entry& entry) {
+        return entry.address.trimmed() == address.trimmed() && entry.folder.trimmed() == folder.trimmed();
+    };
+    return (m_current && same(*m_current)) || std::any_of(m_waiting.cbegin(), m_waiting.cend(), same);
 }
 
 void JobQueue::Abort()

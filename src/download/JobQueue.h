@@ -44,6 +44,9 @@ public:
     // From the first Add until queueFinished: a job runs or is about to.
     bool Running() const { return m_running; }
     qsizetype Waiting() const { return m_waiting.size(); }
+    // The address and folder, both trimmed, are those of the running job or
+    // of one still waiting.
+    bool Holds(const QString& address, const QString& folder) const;
 
 signals:
     void jobStarted(const QString& address);

@@ -47,6 +47,8 @@ FolderChooser::FolderChooser(VolumeLister listVolumes, FolderLister listFolders,
       m_self(std::make_shared<FolderChooser*>(this))
 {
     setWindowTitle(QString());
+    // The title bar shows nothing; a screen reader still names the dialog.
+    setAccessibleName(QStringLiteral("Output folder"));
     PlaceControls();
     connect(&m_tree, &QTreeWidget::itemExpanded, this, &FolderChooser::OnItemExpanding);
     connect(&m_ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -113,6 +115,7 @@ void FolderChooser::PlaceControls()
     setFixedSize(DIALOG_SIZE);
 
     m_tree.setObjectName(QStringLiteral("folderTree"));
+    m_tree.setAccessibleName(QStringLiteral("Folders"));
     m_tree.setGeometry(TREE_RECT);
     m_tree.setColumnCount(1);
     m_tree.setHeaderHidden(true);
@@ -137,7 +140,7 @@ void FolderChooser::PlaceControls()
 // Lists the volumes, walks to the opening path, and leaves the keyboard on OK.
 void FolderChooser::OnInitDialog()
 {
-    m_imageList = LoadFolderImages();
+    m_imageList = LoadFolderImages(devicePixelRatioF());
     InsertVolumes();
     WalkToPath();
     m_ok.setFocus();

@@ -11,13 +11,17 @@ namespace {
 
 constexpr int STRIP_IMAGE_WIDTH = 17;
 
-QList<QPixmap> CutStrip(const QPixmap& strip)
+// The strip's images, each `scale` times the 1x size, masked, then fitted to
+// a screen of device pixel ratio `ratio`.
+QList<QPixmap> CutStrip(const QPixmap& strip, int scale, qreal ratio)
 {
+    const int width = scale * STRIP_IMAGE_WIDTH;
     QList<QPixmap> images;
     for (int i = 0; i < FOLDER_IMAGE_COUNT; ++i) {
-        QPixmap image = strip.copy(i * STRIP_IMAGE_WIDTH, 0, STRIP_IMAGE_WIDTH, strip.height());
+        QPixmap image = strip.copy(i * width, 0, width, strip.height());
         image.setMask(image.createMaskFromColor(Qt::white));
-        images.append(image);
+        image.setDevicePixelRatio(scale);
+        images.append(AtRatio(image, ratio));
     }
     return images;
 }
@@ -37,10 +41,16 @@ QList<QPixmap> StandardImages()
 
 }  // namespace
 
-QList<QPixmap> LoadFolderImages()
+QList<QPixmap> LoadFolderImages(qreal ratio)
 {
-    const QPixmap strip = QPixmap::fromImage(ReadPicture(BitmapResourcePath(IDB_FOLDER_IMAGES)));
+    const QString path = BitmapResourcePath(IDB_FOLDER_IMAGES);
+    if (ratio > 1) {
+        const QPixmap twice = QPixmap::fromImage(ReadPicture(TwiceSizePath(path)));
+        if (twice.width() >= FOLDER_IMAGE_COUNT * 2 * STRIP_IMAGE_WIDTH)
+            return CutStrip(twice, 2, ratio);
+    }
+    const QPixmap strip = QPixmap::fromImage(ReadPicture(path));
     if (strip.width() >= FOLDER_IMAGE_COUNT * STRIP_IMAGE_WIDTH)
-        return CutStrip(strip);
+        return CutStrip(strip, 1, ratio);
     return StandardImages();
 }

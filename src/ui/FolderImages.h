@@ -13,5 +13,6 @@ enum : int {
 
 // The chooser's seven images: cut from the bitmap strip (17 pixels wide each,
 // white transparent) when the program carries it, otherwise the style's
-// standard folder and drive icons in the same order.
-QList<QPixmap> LoadFolderImages();
+// standard folder and drive icons in the same order. Above a device pixel
+// ratio of 1 the strip's 2x twin, scaled down after masking below 2.
+QList<QPixmap> LoadFolderImages(qreal ratio = 1);

@@ -144,8 +144,12 @@ void MainWindow::OnCreate()
         {&m_closeFace, IDR_GIF_CLOSE},           {&m_folderFace, IDR_GIF_FOLDER},
         {&m_downloadFace, IDR_GIF_DOWNLOAD},
     };
+    // The 2x pictures on a screen that asks for more than 1x. Only the
+    // background is fitted here; the faces are after masking.
+    const qreal ratio = devicePixelRatioF();
     for (const auto& [image, id] : images)
-        *image = LoadGifResource(id);
+        *image = LoadGifResource(id, {}, ratio);
+    m_background = AtRatio(m_background, ratio);
 }
 
 void MainWindow::OnInitDialog()
@@ -181,6 +185,7 @@ void MainWindow::OnInitDialog()
     m_newsTimer.start(kNewsPeriodMs);
 
     SetTooltips();
+    NameForScreenReaders();
     ConnectCommands();
 }
 
@@ -287,6 +292,24 @@ void MainWindow::SetTooltips()
     m_folderButton.setToolTip(QStringLiteral("Select output folder"));
 }
 
+void MainWindow::NameForScreenReaders()
+{
+    // The image buttons show no text: a screen reader says these names, and
+    // the tooltip as the description.
+    const std::pair<QWidget*, const char*> names[] = {
+        {&m_websiteButton, "Web site"}, {&m_closeButton, "Close"},
+        {&m_folderButton, "Output folder"}, {&m_downloadButton, "Download"},
+        {&m_log, "Activity log"},
+    };
+    for (const auto& [control, name] : names) {
+        control->setAccessibleName(QLatin1String(name));
+        control->setAccessibleDescription(control->toolTip());
+    }
+    // The edit boxes are named by their labels.
+    m_linkLabel.setBuddy(&m_linkBox);
+    m_folderLabel.setBuddy(&m_folderBox);
+}
+
 void MainWindow::ConnectCommands()
 {
     connect(&m_websiteButton, &QAbstractButton::clicked, this, &MainWindow::OnWebsite);
@@ -300,15 +323,17 @@ void MainWindow::ConnectCommands()
 void MainWindow::OnDownload()
 {
     const QString url = m_linkBox.text();
-    if (!m_queue.Running()) {
-        Enqueue({url});
+    const bool behindJob = m_queue.Running();
+    if (behindJob && url.trimmed().isEmpty())
         return;
-    }
-    // Behind a running job: the box is free for the next address.
-    if (url.trimmed().isEmpty())
-        return;
-    Enqueue({url});
-    m_linkBox.clear();
+    // Nothing is added for the address of a job running or waiting (the
+    // second press of a double click); behind a running job, the box is
+    // then free for the next address.
+    if (Enqueue({url}) > 0 && behindJob)
+        m_linkBox.clear();
+    // Ready for the next address to be pasted over this one.
+    m_linkBox.setFocus(Qt::OtherFocusReason);
+    m_linkBox.selectAll();
 }
 
 void MainWindow::Download(const QString& url)

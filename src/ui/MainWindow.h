@@ -41,8 +41,10 @@ public:
     // Puts url into the address box and starts its download.
     void Download(const QString& url);
     // Puts each address at the end of the queue; the first starts at once
-    // when nothing runs.
-    void Enqueue(const QStringList& addresses);
+    // when nothing runs. A "~/" at the start is the home folder. An address
+    // already running or waiting for the same folder is left out. Returns how
+    // many were added.
+    qsizetype Enqueue(const QStringList& addresses);
 
     // The edit boxes' font: "Arial" whose cell height is three quarters of
     // the edit's client height.
@@ -91,6 +93,7 @@ private:
     void WriteBanner();
     void ConnectCommands();
     void SetTooltips();
+    void NameForScreenReaders();
     void OnUrlFocus();
     void ConnectJob();
     void OnJobStarted();

@@ -3,6 +3,20 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
+
+namespace {
+
+// A typed "~/..." is under the home folder, as a shell would read it.
+QString WithHome(const QString& address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + trimmed.mid(1);
+    return address;
+}
+
+}  // namespace
 
 void MainWindow::ConnectJob()
 {
@@ -34,14 +48,21 @@ void MainWindow::OnJobStarted()
     m_log.Append(QStringLiteral("Started...\n"));
 }
 
-void MainWindow::Enqueue(const QStringList& addresses)
+qsizetype MainWindow::Enqueue(const QStringList& addresses)
 {
     const QString folder = m_folderBox.text();
-    for (const QString& address : addresses) {
+    qsizetype added = 0;
+    for (const QString& typed : addresses) {
+        const QString address = WithHome(typed);
+        // Already running or waiting: a second copy would only replace the first's AVI.
+        if (m_queue.Holds(address, folder))
+            continue;
         if (m_queue.Running())
             m_log.InsertLine(QStringLiteral("Queued: %1").arg(address));
         m_queue.Add(address, folder);
+        ++added;
     }
+    return added;
 }
 
 void MainWindow::OnQueueFinished(const QueueTally& tally)

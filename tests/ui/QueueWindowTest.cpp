@@ -11,6 +11,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSignalSpy>
+#include <QApplication>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -55,9 +57,10 @@ TEST_F(QueueWindowTest, SecondPressWhileAJobRunsQueuesTheAddress)
 {
     ShowDialog();
     StartSlowJob();
-    // The box still holds the first address; a click selects it all, typing replaces it.
-    QTest::mouseClick(&LinkBox(*dlg), Qt::LeftButton);
+    // The box still holds the first address, selected and with the
+    // keyboard since the press: typing replaces it.
     QCoreApplication::processEvents();
+    ASSERT_EQ(LinkBox(*dlg).selectedText(), QString::fromLatin1(kSlow));
     QTest::keyClicks(&LinkBox(*dlg), Clip("A.mp4"));
     QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
     EXPECT_TRUE(LinkBox(*dlg).text().isEmpty());
@@ -86,6 +89,66 @@ TEST_F(QueueWindowTest, SecondPressWhileAJobRunsQueuesTheAddress)
     EXPECT_TRUE(entries.match(Entry()).hasMatch()) << Entry().toStdString();
     EXPECT_EQ(OutputFiles(), QStringList{"A.avi"});
     EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+// A double click on Download, Space on the button, or the same address
+// pressed again (as typed, with blanks around it) starts or queues no second
+// copy and logs nothing; the same address for another folder is another job.
+TEST_F(QueueWindowTest, OnePressOneJob)
+{
+    ShowDialog();
+    QTest::mouseClick(&LinkBox(*dlg), Qt::LeftButton);
+    QTest::keyClicks(&LinkBox(*dlg), QString::fromLatin1(kSlow));
+    QSignalSpy presses(&DownloadButton(*dlg), &QAbstractButton::clicked);
+    // Press, release, press (a double click as well), release: two presses.
+    QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
+    QTest::mouseDClick(&DownloadButton(*dlg), Qt::LeftButton);
+    QTest::mouseRelease(&DownloadButton(*dlg), Qt::LeftButton);
+    ASSERT_EQ(presses.size(), 2);
+    ASSERT_TRUE(Queue().Running());
+    // The focus went to the address box, its text selected for the next one.
+    EXPECT_EQ(QApplication::focusWidget(), &LinkBox(*dlg));
+    EXPECT_EQ(LinkBox(*dlg).selectedText(), QString::fromLatin1(kSlow));
+    DownloadButton(*dlg).setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&DownloadButton(*dlg), Qt::Key_Space);
+    EXPECT_EQ(Queue().Waiting(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), &LinkBox(*dlg));
+    EXPECT_EQ(Entry().count("Started..."), 1);
+    EXPECT_FALSE(Entry().contains("Queued: ")) << Entry().toStdString();
+
+    const QString clip = Clip("A.mp4");
+    for (const QString& typed : {clip, "  " + clip + " ", QStringLiteral(" ") + kSlow}) {
+        LinkBox(*dlg).setText(typed);
+        QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
+        EXPECT_EQ(Queue().Waiting(), 1) << typed.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), &LinkBox(*dlg)) << typed.toStdString();
+    }
+    // The box is cleared only by the press that queued; the others leave it.
+    EXPECT_EQ(LinkBox(*dlg).text(), QStringLiteral(" ") + kSlow);
+    EXPECT_EQ(Entry().count("Queued: "), 1) << Entry().toStdString();
+
+    QTemporaryDir elsewhere;
+    FolderBox(*dlg).setText(elsewhere.path());
+    QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
+    EXPECT_EQ(Queue().Waiting(), 2);
+    EXPECT_EQ(Entry().count("Queued: "), 2);
+    Queue().Abort();
+    ASSERT_TRUE(WaitForJobEnd());
+}
+
+// "~/" in the box is the home folder; the job gets the whole path.
+TEST_F(QueueWindowTest, TildeInTheBoxIsTheHomeFolder)
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(s_clips->path()));
+    ShowDialog();
+    LinkBox(*dlg).setText(QStringLiteral(" ~/A.mp4"));
+    QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
+    const bool ended = WaitForJobEnd();
+    qputenv("HOME", home);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(Entry(), ClipEntry("A.avi"));
+    EXPECT_EQ(OutputFiles(), QStringList{"A.avi"});
 }
 
 TEST_F(QueueWindowTest, MultiLinePasteQueuesEachLine)

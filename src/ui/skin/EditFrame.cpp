@@ -7,12 +7,17 @@ void PaintEditFrame(QPainter& painter, const QRect& client)
 {
     const QColor rings[] = {QColor(127, 127, 127), Qt::white, QColor(63, 63, 63)};
     QRect ring = client;
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
     for (const QColor& colour : rings) {
-        painter.setPen(colour);
-        painter.drawRect(ring.adjusted(0, 0, -1, -1));
+        PaintRing(painter, ring, colour);
         ring.adjust(-1, -1, 1, 1);
     }
-    painter.restore();
+}
+
+void PaintRing(QPainter& painter, const QRect& outer, const QColor& colour)
+{
+    const int x = outer.x(), y = outer.y(), w = outer.width(), h = outer.height();
+    painter.fillRect(QRect(x, y, w, 1), colour);
+    painter.fillRect(QRect(x, y + h - 1, w, 1), colour);
+    painter.fillRect(QRect(x, y + 1, 1, h - 2), colour);
+    painter.fillRect(QRect(x + w - 1, y + 1, 1, h - 2), colour);
 }

@@ -2,6 +2,7 @@
 
 #include <QRect>
 
+class QColor;
 class QPainter;
 
 // The three-line frame of the skin's text boxes. A framed control's widget
@@ -19,3 +20,8 @@ inline QRect FramedGeometry(const QRect& client)
 // outermost pixels of `client`, white one pixel outside it, (63,63,63) two
 // pixels outside it.
 void PaintEditFrame(QPainter& painter, const QRect& client);
+
+// Fills the one-pixel ring along the inside of `outer` with `colour`. Filled,
+// not stroked, so that at any device pixel ratio the ring covers exactly its
+// device pixels (a one-pixel pen at 2x straddles two half pixels).
+void PaintRing(QPainter& painter, const QRect& outer, const QColor& colour);

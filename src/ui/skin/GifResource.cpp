@@ -60,11 +60,24 @@ QImage ReadPicture(const QString& path)
     else
         reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
-    return reader.read();
+    QImage picture = reader.read();
+    // The reader takes a name ending in "@2x" as a ratio of 2; the pixels
+    // are what is asked for here, the loader sets the ratio.
+    picture.setDevicePixelRatio(1);
+    return picture;
 }
 
-QPixmap LoadPicture(const QString& path, QSize size)
+QPixmap LoadPicture(const QString& path, QSize size, qreal ratio)
 {
+    if (ratio > 1) {
+        const QImage twice = ReadPicture(TwiceSizePath(path));
+        if (!twice.isNull()) {
+            QPixmap pixmap = Render(twice, QSize(2 * RequestedOr(size.width(), twice.width() / 2),
+                                                 2 * RequestedOr(size.height(), twice.height() / 2)));
+            pixmap.setDevicePixelRatio(2);
+            return pixmap;
+        }
+    }
     const QImage picture = ReadPicture(path);
     if (picture.isNull())
         return {};
@@ -72,9 +85,22 @@ QPixmap LoadPicture(const QString& path, QSize size)
                                  RequestedOr(size.height(), picture.height())));
 }
 
-QPixmap LoadGifResource(int id, QSize size)
+QPixmap LoadGifResource(int id, QSize size, qreal ratio)
 {
-    return LoadPicture(GifResourcePath(id), size);
+    return LoadPicture(GifResourcePath(id), size, ratio);
+}
+
+QPixmap AtRatio(const QPixmap& picture, qreal ratio)
+{
+    if (picture.isNull() || ratio <= 0 || picture.devicePixelRatio() <= ratio)
+        return picture;
+    const QSizeF logical = picture.deviceIndependentSize();
+    const QSize device = (logical * ratio).toSize();
+    QImage scaled = picture.toImage()
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                        .scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(scaled);
 }
 
 QIcon LoadIconResource(int id)

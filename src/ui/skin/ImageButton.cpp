@@ -48,7 +48,9 @@ int ImageButton::SetSkinBitmap(const QPixmap& bitmap, const QColor& transparent)
                 line[x] = 0;
         }
     }
-    m_bitmap = QPixmap::fromImage(face);
+    // A 2x face on a screen between 1x and 2x is scaled down only now,
+    // so that the masked edge blends into the face colour.
+    m_bitmap = AtRatio(QPixmap::fromImage(face), devicePixelRatioF());
     if (m_bitmap.isNull())
         return 2;
     update();
@@ -63,7 +65,13 @@ void ImageButton::SetStateColor(FaceColour entry, const QColor& color)
 void ImageButton::SetHoverCursor(int cursorId)
 {
     m_cursor.reset();
-    const QPixmap picture = QPixmap::fromImage(ReadPicture(CursorResourcePath(cursorId)));
+    QPixmap picture;
+    if (devicePixelRatioF() > 1) {
+        picture = QPixmap::fromImage(ReadPicture(TwiceSizePath(CursorResourcePath(cursorId))));
+        picture.setDevicePixelRatio(2);
+    }
+    if (picture.isNull())
+        picture = QPixmap::fromImage(ReadPicture(CursorResourcePath(cursorId)));
     if (picture.isNull()) {
         unsetCursor();
         return;
@@ -74,7 +82,7 @@ void ImageButton::SetHoverCursor(int cursorId)
 
 QSize ImageButton::sizeHint() const
 {
-    return m_bitmap.isNull() ? QSize(28, 28) : m_bitmap.size();
+    return m_bitmap.isNull() ? QSize(28, 28) : FaceSize();
 }
 
 void ImageButton::paintEvent(QPaintEvent*)
@@ -103,7 +111,12 @@ void ImageButton::PaintBackground(QPainter& painter, const QRect& rect)
 
 void ImageButton::PaintBitmap(QPainter& painter, const QRect& rect, bool pressed)
 {
-    painter.drawPixmap(PlaceImage(rect, pressed, m_bitmap.size()).topLeft(), m_bitmap);
+    painter.drawPixmap(PlaceImage(rect, pressed, FaceSize()).topLeft(), m_bitmap);
+}
+
+QSize ImageButton::FaceSize() const
+{
+    return m_bitmap.deviceIndependentSize().toSize();
 }
 
 QRect ImageButton::PlaceImage(const QRect& rect, bool pressed, const QSize& image) const

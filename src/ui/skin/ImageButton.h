@@ -29,6 +29,8 @@ public:
 
     // Takes the picture as the button's face; pixels of `transparent` are
     // masked out and show the face colour. A null picture removes the face.
+    // A picture drawn for a higher device pixel ratio than the button's
+    // screen (2x on a 150% screen) is scaled down after masking.
     // 0 on success, 1 when the picture has no size, 2 when the mask cannot be
     // made; the button then has no face.
     int SetSkinBitmap(const QPixmap& bitmap, const QColor& transparent);
@@ -55,8 +57,12 @@ protected:
     virtual void PaintBackground(QPainter& painter, const QRect& rect);
     // Draws the border over the face and picture.
     virtual void PaintBorder(QPainter& painter, const QRect& rect);
-    // Draws the face picture at its own size where PlaceImage puts it.
+    // Draws the face picture at its own (device-independent) size where
+    // PlaceImage puts it.
     virtual void PaintBitmap(QPainter& painter, const QRect& rect, bool pressed);
+    // The face picture's size in device-independent pixels, which a 2x
+    // picture covers with twice as many pixels.
+    QSize FaceSize() const;
     // Where a picture of `image` size goes in `rect`: centred, moved by the
     // press shift while pressed. Halves round toward zero, so a picture
     // larger than the button starts at a negative offset and is clipped.

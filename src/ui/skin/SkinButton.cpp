@@ -1,5 +1,7 @@
 #include "ui/skin/SkinButton.h"
 
+#include "ui/skin/EditFrame.h"
+
 #include <QPainter>
 
 void SkinButton::PaintBorder(QPainter& painter, const QRect& rect)
@@ -7,9 +9,7 @@ void SkinButton::PaintBorder(QPainter& painter, const QRect& rect)
     const QColor rings[] = {QColor(63, 63, 63), Qt::white, QColor(127, 127, 127)};
     QRect ring = rect;
     for (const QColor& colour : rings) {
-        painter.setPen(colour);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(ring.adjusted(0, 0, -1, -1));
+        PaintRing(painter, ring, colour);
         ring.adjust(1, 1, -1, -1);
     }
 }
