@@ -117,6 +117,41 @@ PageExtraction Checked(PageVideo video)
                                   .arg(video.protocol));
 }
 
+PageExtraction Unavailable(ExtractorProgram::State state)
+{
+    if (state == ExtractorProgram::State::Off)
+        return Make(Kind::Off);
+    return Make(Kind::NotInstalled, {},
+                QStringLiteral("yt-dlp is not installed; with it this page could be read "
+                               "(apt install yt-dlp, or [extractor] Program in the settings)"));
+}
+
+// A run that did not exit 0.
+PageExtraction FromFailure(const QString& program, const ProcessResult& run, const ExtractionLimits& limits,
+                           const std::atomic<bool>& abort)
+{
+    if (run.end == ProcessResult::End::FailedToStart)
+        return Make(Kind::Failed, FailureReason(run, limits));
+    if (run.end == ProcessResult::End::Exited) {
+        // Exit 2 is a usage error: an option this yt-dlp does not know.
+        const QString option = run.exitCode == 2 ? UnknownOption(run.errors) : QString();
+        if (!option.isEmpty())
+            return TooOld(program, option, abort);
+        if (IsUnsupportedUrl(run.errors))
+            return Make(Kind::Unsupported);
+    }
+    return Failed(program, FailureReason(run, limits), abort);
+}
+
+PageExtraction FromAnswer(const QString& program, YtDlpAnswer answer, const std::atomic<bool>& abort)
+{
+    if (std::holds_alternative<NoVideo>(answer))
+        return Make(Kind::Unsupported);
+    if (const auto* error = std::get_if<AnswerError>(&answer))
+        return Failed(program, error->reason, abort);
+    return Checked(std::get<PageVideo>(std::move(answer)));
+}
+
 }  // namespace
 
 QString FormatSelection(ConvertProfile profile)
@@ -129,41 +164,15 @@ PageExtraction ExtractPageVideo(const ExtractorProgram& program, const QString& 
                                 ConvertProfile profile, const std::atomic<bool>& abort,
                                 const ExtractionLimits& limits)
 {
-    switch (program.state) {
-    case ExtractorProgram::State::Off:
-        return Make(Kind::Off);
-    case ExtractorProgram::State::NotInstalled:
-        return Make(Kind::NotInstalled, {},
-                    QStringLiteral("yt-dlp is not installed; with it this page could be read "
-                                   "(apt install yt-dlp, or [extractor] Program in the settings)"));
-    case ExtractorProgram::State::Ready:
-        break;
-    }
-
+    if (program.state != ExtractorProgram::State::Ready)
+        return Unavailable(program.state);
     ProcessLimits processLimits;
     processLimits.overall = limits.overall;
     const ProcessResult run =
         RunExtractorProcess(program.path, Arguments(address, profile, limits), processLimits, abort);
     if (run.end == ProcessResult::End::Aborted || abort.load())
         return Make(Kind::Aborted);
-    if (run.end == ProcessResult::End::FailedToStart)
-        return Make(Kind::Failed, FailureReason(run, limits));
-    if (run.end != ProcessResult::End::Exited)
-        return Failed(program.path, FailureReason(run, limits), abort);
-    if (run.exitCode == 2) {
-        const QString option = UnknownOption(run.errors);
-        if (!option.isEmpty())
-            return TooOld(program.path, option, abort);
-    }
-    if (IsUnsupportedUrl(run.errors))
-        return Make(Kind::Unsupported);
-    if (run.exitCode != 0)
-        return Failed(program.path, FailureReason(run, limits), abort);
-
-    YtDlpAnswer answer = ReadYtDlpAnswer(run.output);
-    if (std::holds_alternative<NoVideo>(answer))
-        return Make(Kind::Unsupported);
-    if (const auto* error = std::get_if<AnswerError>(&answer))
-        return Failed(program.path, error->reason, abort);
-    return Checked(std::get<PageVideo>(std::move(answer)));
+    if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
+        return FromFailure(program.path, run, limits, abort);
+    return FromAnswer(program.path, ReadYtDlpAnswer(run.output), abort);
 }

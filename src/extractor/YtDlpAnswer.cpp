@@ -20,14 +20,25 @@ QString TitleOf(const QJsonObject& video)
     return title;
 }
 
+// A header line made of what a page's answer put there must stay one line
+// with one name.
+bool SafeHeader(const QString& name, const QString& value)
+{
+    const auto breaks = [](const QString& text) {
+        return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
+               text.contains(QChar(0));
+    };
+    return !name.trimmed().isEmpty() && !name.contains(QLatin1Char(':')) && !breaks(name) && !breaks(value);
+}
+
 QList<QByteArray> HeadersOf(const QJsonObject& video)
 {
     QList<QByteArray> headers;
     const QJsonObject fields = video.value(QLatin1String("http_headers")).toObject();
     for (auto field = fields.begin(); field != fields.end(); ++field) {
-        if (!field.value().isString())
-            continue;
-        headers.append(field.key().toUtf8() + ": " + field.value().toString().toUtf8());
+        const QString value = field.value().toString();
+        if (field.value().isString() && SafeHeader(field.key(), value))
+            headers.append(field.key().trimmed().toUtf8() + ": " + value.toUtf8());
     }
     const QByteArray cookies = CookieHeaderValue(video.value(QLatin1String("cookies")).toString());
     if (!cookies.isEmpty())
@@ -87,7 +98,7 @@ QByteArray CookieHeaderValue(const QString& cookies)
         const QString item = part.trimmed();
         const qsizetype equals = item.indexOf(QLatin1Char('='));
         const QString name = (equals < 0 ? item : item.left(equals)).trimmed();
-        if (equals <= 0 || attributes.contains(name.toLower()))
+        if (equals <= 0 || attributes.contains(name.toLower()) || !SafeHeader(name, item))
             continue;
         pairs.append(item);
     }

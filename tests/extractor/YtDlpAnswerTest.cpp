@@ -41,6 +41,17 @@ TEST(YtDlpAnswer, TopLevelFormatWithItsHeadersAndSeparateCookies)
                                                 "Cookie: sid=abc; lang=ru"}));
 }
 
+TEST(YtDlpAnswer, HeadersThatWouldBreakTheirLineAreDropped)
+{
+    const YtDlpAnswer answer = ReadYtDlpAnswer(R"json({
+        "url": "http://cdn.example/v.mp4",
+        "http_headers": {"X-Fine": "a: b", "X-Split": "a\r\nHost: evil.example", "Bad:Name": "v",
+                         "": "empty", "X-Nul": "a\u0000b", "X-Number": 5},
+        "cookies": "ok=1; evil=a\r\nX-Injected: 1"
+    })json");
+    EXPECT_EQ(VideoIn(answer).headers, (QList<QByteArray>{"X-Fine: a: b", "Cookie: ok=1"}));
+}
+
 TEST(YtDlpAnswer, PlaylistGivesItsFirstReadableEntryWithoutThePageNumbering)
 {
     const YtDlpAnswer answer = ReadYtDlpAnswer(R"json({
