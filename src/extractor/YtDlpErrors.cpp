@@ -65,6 +65,5 @@ QString VersionAgeNote(const QString& version, const QDate& today)
     if (days <= 90)
         return {};
     return QStringLiteral("yt-dlp %1 is %2 days old; sites change often, and a newer one may read this page")
-        .arg(version.trimmed())
-        .arg(days);
+        .arg(version.trimmed(), QString::number(days));
 }
