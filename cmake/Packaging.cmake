@@ -28,4 +28,7 @@ libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6dbus6 
 libcurl4 (>= 7.88), \
 libavformat59, libavcodec59, libavutil57, libswscale6, libswresample4, \
 fonts-liberation")
+# yt-dlp finds the video on pages of today's sites; without it those pages go
+# to the search, so it is recommended, not required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "yt-dlp")
 include(CPack)

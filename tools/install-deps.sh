@@ -10,6 +10,7 @@ libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
 ffmpeg curl hyperfine time desktop-file-utils appstream nginx-light dbus-daemon
 mediainfo gstreamer1.0-tools gstreamer1.0-plugins-good gstreamer1.0-libav
+yt-dlp
 clang libclang-rt-14-dev"
 
 missing=""

@@ -11,6 +11,7 @@ namespace {
 
 const QString kOutputFolderKey = QStringLiteral("settings/Path");
 const QString kMakerWebKey = QStringLiteral("services/Web");
+const QString kExtractorProgramKey = QStringLiteral("extractor/Program");
 
 QSettings Open()
 {
@@ -44,6 +45,11 @@ QString MakerWeb()
     while (address.endsWith(QLatin1Char('/')))
         address.chop(1);
     return address;
+}
+
+QString ExtractorProgram()
+{
+    return Open().value(kExtractorProgramKey).toString().trimmed();
 }
 
 }  // namespace ProgramSettings

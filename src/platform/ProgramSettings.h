@@ -23,4 +23,8 @@ void SetOutputFolder(const QString& folder);
 // stands.
 QString MakerWeb();
 
+// [extractor] Program: which page extractor (yt-dlp) to run, trimmed, as
+// stored: empty for the one on PATH, "off" for none, else a program's path.
+QString ExtractorProgram();
+
 }  // namespace ProgramSettings

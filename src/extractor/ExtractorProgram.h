@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The page extractor (yt-dlp) a job may run, as the settings name it.
+struct ExtractorProgram {
+    enum class State {
+        // Found: path is the program to run.
+        Ready,
+        // The setting is "off": never run one.
+        Off,
+        // Not on PATH, or the named path is no executable file.
+        NotInstalled,
+    };
+    State state = State::NotInstalled;
+    // Absolute path of the program when Ready, else empty.
+    QString path;
+};
+
+// What a setting's value names: empty means "yt-dlp" from PATH; "off" (any
+// case) none; a value with a "/" that file (no PATH search); any other name
+// is looked up on PATH.
+ExtractorProgram FindExtractorProgram(const QString& setting);
+
+// The same for the stored [extractor] Program.
+ExtractorProgram ConfiguredExtractorProgram();

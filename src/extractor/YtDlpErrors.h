@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+// Reading what yt-dlp wrote to stderr. Only its ERROR lines are read:
+// warnings are never shown.
+
+// The last "ERROR: " line without that prefix and without the bug-report
+// tail ("; please report this issue on  https://... yt-dlp -U", or ". Please
+// report..." after a full stop, which is kept). Empty when there is none.
+QString LastYtDlpError(const QByteArray& errors);
+
+// True when an ERROR line says it has no extractor for the page
+// ("ERROR: Unsupported URL: ...").
+bool IsUnsupportedUrl(const QByteArray& errors);
+
+// The option a usage error named ("yt-dlp: error: no such option: --x" gives
+// "--x"); empty when stderr holds no such line.
+QString UnknownOption(const QByteArray& errors);
+
+// How many days a version such as "2023.03.04" (a further ".N" part or
+// anything after it ignored) was released before today; -1 when the version
+// does not start with a date, or names a day after today.
+qint64 VersionAgeDays(const QString& version, const QDate& today);
+
+// "yt-dlp VERSION is N days old; sites change often, and a newer one may
+// read this page" when VersionAgeDays is more than 90; else empty.
+QString VersionAgeNote(const QString& version, const QDate& today);

@@ -1,0 +1,127 @@
+// Running a separate program: its output capped, its whole process group
+// ended however the run ends.
+#include "extractor/ExtractorProcess.h"
+
+#include "extractor/ProcessList.h"
+#include "support/MediaFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <future>
+
+namespace {
+
+class ExtractorProcessTest : public ::testing::Test {
+protected:
+    // A shell script in the test's folder, made executable.
+    QString Script(const QString& name, const QByteArray& body) const
+    {
+        const QString path = WriteFixture(folder.filePath(name), "#!/bin/sh\n" + body);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    // A script that leaves a "sleep" behind in its group, its pid in a file.
+    QString WithChild(const QString& name, const QByteArray& rest) const
+    {
+        return Script(name, "sleep 300 >/dev/null 2>&1 &\necho $! > '" + QFile::encodeName(ChildFile()) +
+                                "'\n" + rest);
+    }
+    QString ChildFile() const { return folder.filePath(QStringLiteral("child.pid")); }
+    qint64 Child() const
+    {
+        QFile file(ChildFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    }
+
+    QTemporaryDir folder;
+    std::atomic<bool> abort{false};
+};
+
+TEST_F(ExtractorProcessTest, ArgumentsAsAListAndBothStreamsRead)
+{
+    const QString program = Script(QStringLiteral("echo.sh"),
+                                   "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n"
+                                   "echo 'WARNING: w' >&2\necho 'ERROR: e' >&2\nexit 3\n");
+    const ProcessResult run = RunExtractorProcess(
+        program, {QStringLiteral("-f"), QStringLiteral("b[height<=?576]/b"), QStringLiteral("--"),
+                  QStringLiteral("http://x.example/a b;$(touch nope)&c=1")},
+        {}, abort);
+    EXPECT_EQ(run.end, ProcessResult::End::Exited);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.output, "[-f][b[height<=?576]/b][--][http://x.example/a b;$(touch nope)&c=1]");
+    EXPECT_EQ(run.errors, "WARNING: w\nERROR: e\n");
+    EXPECT_FALSE(QFile::exists(QStringLiteral("nope")));
+}
+
+TEST_F(ExtractorProcessTest, RunsInASessionOfItsOwn)
+{
+    // Field 6 of stat is the session id: the program leads its own.
+    const QString program = Script(QStringLiteral("session.sh"),
+                                   "cut -d' ' -f6 /proc/$$/stat\necho $$\n");
+    const ProcessResult run = RunExtractorProcess(program, {}, {}, abort);
+    const QList<QByteArray> lines = run.output.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << run.output.constData();
+    EXPECT_EQ(lines[0], lines[1]);
+}
+
+TEST_F(ExtractorProcessTest, EveryEndLeavesNoProcessOfItsGroup)
+{
+    const struct {
+        const char* name;
+        QByteArray rest;
+        std::chrono::milliseconds overall;
+        ProcessResult::End end;
+    } cases[] = {
+        {"exits", "echo null\nexit 0\n", std::chrono::seconds(60), ProcessResult::End::Exited},
+        {"hangs", "sleep 300\n", std::chrono::milliseconds(1500), ProcessResult::End::TimedOut},
+        {"floods", "head -c 9437184 /dev/zero\nsleep 300\n", std::chrono::seconds(60),
+         ProcessResult::End::TooMuchOutput},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ChildFile());
+        ProcessLimits limits;
+        limits.overall = c.overall;
+        const ProcessResult run =
+            RunExtractorProcess(WithChild(QString::fromLatin1(c.name), c.rest), {}, limits, abort);
+        EXPECT_EQ(run.end, c.end);
+        EXPECT_LE(run.output.size(), limits.outputCap);
+        const qint64 child = Child();
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(WaitFor([&] { return !IsAlive(child); })) << "sleep " << child << " outlived the run";
+    }
+}
+
+TEST_F(ExtractorProcessTest, AbortEndsTheGroupWhileItRuns)
+{
+    const QString program = WithChild(QStringLiteral("waits.sh"), "sleep 300\n");
+    auto run = std::async(std::launch::async, [&] { return RunExtractorProcess(program, {}, {}, abort); });
+    ASSERT_TRUE(WaitFor([&] { return Child() > 0; }));
+    abort = true;
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(run.get().end, ProcessResult::End::Aborted);
+    const qint64 child = Child();
+    EXPECT_TRUE(WaitFor([&] { return !IsAlive(child); })) << "sleep " << child << " outlived the run";
+}
+
+TEST_F(ExtractorProcessTest, StderrKeepsItsEndWhenCapped)
+{
+    const QString program = Script(QStringLiteral("chatty.sh"),
+                                   "head -c 400000 /dev/zero | tr '\\0' w >&2\necho 'ERROR: the last' >&2\n");
+    const ProcessResult run = RunExtractorProcess(program, {}, {}, abort);
+    EXPECT_EQ(run.end, ProcessResult::End::Exited);
+    EXPECT_EQ(run.errors.size(), ProcessLimits{}.errorCap);
+    EXPECT_TRUE(run.errors.endsWith("ERROR: the last\n"));
+}
+
+TEST_F(ExtractorProcessTest, MissingProgramFailsToStart)
+{
+    const ProcessResult run =
+        RunExtractorProcess(folder.filePath(QStringLiteral("missing")), {}, {}, abort);
+    EXPECT_EQ(run.end, ProcessResult::End::FailedToStart);
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// Debian's yt-dlp on small pages served on loopback (reached through the
+// proxy variable under real-looking host names), and stand-in programs for
+// the yt-dlp versions and failures a user may have.
+#include "extractor/PageExtraction.h"
+
+#include "extractor/ProcessList.h"
+#include "support/MediaFiles.h"
+#include "support/SiteServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <future>
+#include <map>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+namespace {
+
+using Kind = PageExtraction::Kind;
+
+const QString kNotInstalledNote = QStringLiteral(
+    "yt-dlp is not installed; with it this page could be read (apt install yt-dlp, or [extractor] "
+    "Program in the settings)");
+
+// A server on 127.0.0.1 that takes connections (the kernel completes them)
+// and never answers.
+class SilentServer {
+public:
+    SilentServer() : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_socket, 16) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(m_socket); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
+
+// The version of the yt-dlp on PATH, as it prints it.
+QString InstalledVersion()
+{
+    QProcess version;
+    version.start(QStringLiteral("yt-dlp"), {QStringLiteral("--version")});
+    version.waitForFinished(60000);
+    return QString::fromUtf8(version.readAllStandardOutput()).trimmed();
+}
+
+QString AgeNote(const QString& version, qint64 days)
+{
+    return QStringLiteral("yt-dlp %1 is %2 days old; sites change often, and a newer one may read this page")
+        .arg(version)
+        .arg(days);
+}
+
+class PageExtractionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(ytDlp.state, ExtractorProgram::State::Ready)
+            << "the tests need Debian's yt-dlp: tools/install-deps.sh";
+        clip = MakeClip(folder.filePath(QStringLiteral("clip.mp4")));
+        server.ServeFile(kMedia, clip, "video/mp4");
+    }
+
+    // A page from tests/extractor/pages with its {{PLACEHOLDERS}} filled in.
+    static std::string Page(const char* name, const std::map<std::string, std::string>& fill)
+    {
+        QFile file(QStringLiteral(TAMBLE_EXTRACTOR_PAGES "/") + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(std::string("no page ") + name);
+        std::string page = file.readAll().toStdString();
+        for (const auto& [key, value] : fill) {
+            const std::string placeholder = "{{" + key + "}}";
+            for (auto at = page.find(placeholder); at != std::string::npos; at = page.find(placeholder))
+                page.replace(at, placeholder.size(), value);
+        }
+        return page;
+    }
+
+    PageExtraction Extract(const std::string& address, ConvertProfile profile = ConvertProfile::Player,
+                           const ExtractionLimits& limits = {})
+    {
+        return ExtractPageVideo(ytDlp, QString::fromStdString(address), profile, abort, limits);
+    }
+
+    // A stand-in for yt-dlp that answers --version with version and runs
+    // body otherwise.
+    ExtractorProgram StandIn(const QByteArray& version, const QByteArray& body) const
+    {
+        const QString path = WriteFixture(folder.filePath(QStringLiteral("yt-dlp")),
+                                          "#!/bin/sh\nif [ \"$1\" = --version ]; then echo " + version +
+                                              "; exit 0; fi\n" + body);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return FindExtractorProgram(path);
+    }
+
+    static constexpr const char* kMedia = "http://media.example/clips/clip.mp4";
+    QTemporaryDir folder;
+    QString clip;
+    SiteServer server;
+    const ExtractorProgram ytDlp = FindExtractorProgram(QString());
+    std::atomic<bool> abort{false};
+};
+
+struct FoundCase {
+    const char* name;
+    const char* page;
+    const char* title;
+};
+
+class PageWithVideo : public PageExtractionTest, public ::testing::WithParamInterface<FoundCase> {};
+
+TEST_P(PageWithVideo, FoundWithTitleAddressAndHeaders)
+{
+    const std::string address = std::string("http://news.example/") + GetParam().name;
+    server.Serve(address, Page(GetParam().page, {{"MEDIA", kMedia}}));
+    const ProxyEnvironment proxy(server.ProxyUrl());
+
+    const PageExtraction found = Extract(address);
+    ASSERT_EQ(found.kind, Kind::Found) << found.reason.toStdString();
+    EXPECT_EQ(found.video.title, QString::fromUtf8(GetParam().title));
+    EXPECT_EQ(found.video.address, QLatin1String(kMedia));
+    EXPECT_EQ(found.video.protocol, "http");
+    EXPECT_EQ(found.video.extension, "mp4");
+    EXPECT_TRUE(found.reason.isEmpty());
+    EXPECT_TRUE(found.note.isEmpty());
+    const auto has = [&](const QByteArray& start) {
+        return std::any_of(found.video.headers.begin(), found.video.headers.end(),
+                           [&](const QByteArray& header) { return header.startsWith(start); });
+    };
+    EXPECT_TRUE(has("User-Agent: "));
+    EXPECT_TRUE(has("Referer: " + QByteArray::fromStdString(address)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageWithVideo,
+    ::testing::Values(FoundCase{"video-src", "video-src.html", "Прогулка у моря"},
+                      FoundCase{"og-video", "og-video.html", "Harbour at dawn"},
+                      FoundCase{"json-ld", "json-ld.html", "ビーチの一日"}),
+    [](const ::testing::TestParamInfo<FoundCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST_F(PageExtractionTest, ProfileChoosesAmongSizes)
+{
+    const std::string address = "http://news.example/two-sizes";
+    server.Serve(address, Page("two-sizes.html", {{"HIGH", "http://media.example/hi.mp4"},
+                                                 {"LOW", "http://media.example/lo.mp4"}}));
+    const ProxyEnvironment proxy(server.ProxyUrl());
+    const PageExtraction player = Extract(address, ConvertProfile::Player);
+    const PageExtraction original = Extract(address, ConvertProfile::Original);
+    EXPECT_EQ(player.video.address, "http://media.example/lo.mp4") << player.reason.toStdString();
+    EXPECT_EQ(original.video.address, "http://media.example/hi.mp4") << original.reason.toStdString();
+}
+
+TEST_F(PageExtractionTest, PageWithoutVideoIsUnsupportedWithoutNote)
+{
+    const std::string address = "http://news.example/text";
+    server.Serve(address, Page("no-video.html", {}));
+    const ProxyEnvironment proxy(server.ProxyUrl());
+    const PageExtraction none = Extract(address);
+    EXPECT_EQ(none.kind, Kind::Unsupported) << none.reason.toStdString();
+    EXPECT_EQ(none.reason, "");
+    EXPECT_EQ(none.note, "");
+}
+
+TEST_F(PageExtractionTest, PageLeadingToALocalFileIsRefused)
+{
+    const std::string address = "http://news.example/local";
+    const FileState before = StateOf(clip);
+    server.Serve(address, Page("og-video.html", {{"MEDIA", "file://" + clip.toStdString()}}));
+    const ProxyEnvironment proxy(server.ProxyUrl());
+    const PageExtraction refused = Extract(address);
+    EXPECT_EQ(refused.kind, Kind::Refused);
+    EXPECT_EQ(refused.reason, "a page never leads to a file on this computer");
+    EXPECT_FALSE(refused.reason.contains(clip));
+    EXPECT_EQ(StateOf(clip), before);
+}
+
+TEST_F(PageExtractionTest, VideoInPiecesIsNotSupportedYet)
+{
+    const std::string address = "http://news.example/live";
+    server.Serve(address, Page("in-pieces.html", {{"MEDIA", "http://media.example/live/list.m3u8"}}));
+    server.Serve("http://media.example/live/list.m3u8",
+                 "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nseg0.ts\n#EXT-X-ENDLIST\n",
+                 "application/vnd.apple.mpegurl");
+    const ProxyEnvironment proxy(server.ProxyUrl());
+    const PageExtraction pieces = Extract(address);
+    EXPECT_EQ(pieces.kind, Kind::Failed);
+    EXPECT_EQ(pieces.reason, "this page's video comes in pieces (m3u8_native), which is not supported yet");
+}
+
+TEST_F(PageExtractionTest, SilentServerEndsWithinTheLimits)
+{
+    const SilentServer silent;
+    const ProxyEnvironment proxy(silent.Url());
+    const QString version = InstalledVersion();
+    const QString note = AgeNote(version, QDate::fromString(version.left(10), QStringLiteral("yyyy.MM.dd"))
+                                              .daysTo(QDate::currentDate()));
+
+    // yt-dlp's own socket limit: its error, without the bug-report tail.
+    ExtractionLimits socketLimit;
+    socketLimit.socketTimeout = std::chrono::seconds(2);
+    const PageExtraction timedOut = Extract("http://slow.example/socket", ConvertProfile::Player, socketLimit);
+    EXPECT_EQ(timedOut.kind, Kind::Failed);
+    EXPECT_TRUE(timedOut.reason.startsWith("yt-dlp: ") && timedOut.reason.contains("timed out"))
+        << timedOut.reason.toStdString();
+    EXPECT_FALSE(timedOut.reason.contains("report")) << timedOut.reason.toStdString();
+    EXPECT_EQ(timedOut.note, note);
+
+    // Ours, far below yt-dlp's.
+    ExtractionLimits overall;
+    overall.socketTimeout = std::chrono::seconds(600);
+    overall.overall = std::chrono::seconds(3);
+    const PageExtraction stopped = Extract("http://slow.example/overall", ConvertProfile::Player, overall);
+    EXPECT_EQ(stopped.kind, Kind::Failed);
+    EXPECT_EQ(stopped.reason, "yt-dlp did not finish within 3 s");
+    EXPECT_EQ(stopped.note, note);
+    EXPECT_TRUE(ProcessesNaming("http://slow.example/overall").empty());
+}
+
+TEST_F(PageExtractionTest, AbortDuringExtractionLeavesNoYtDlp)
+{
+    const SilentServer silent;
+    const ProxyEnvironment proxy(silent.Url());
+    const QByteArray address = "http://slow.example/abort";
+    ExtractionLimits limits;
+    limits.socketTimeout = std::chrono::seconds(600);
+    auto extraction = std::async(std::launch::async, [&] {
+        return Extract(address.toStdString(), ConvertProfile::Player, limits);
+    });
+    ASSERT_TRUE(WaitFor([&] { return !ProcessesNaming(address).empty(); }, std::chrono::seconds(60)));
+    abort = true;
+    // Far below any limit it runs under.
+    ASSERT_EQ(extraction.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const PageExtraction aborted = extraction.get();
+    EXPECT_EQ(aborted.kind, Kind::Aborted);
+    EXPECT_EQ(aborted.note, "");
+    EXPECT_TRUE(ProcessesNaming(address).empty());
+}
+
+TEST_F(PageExtractionTest, SettingAndVersionsGiveTheirMessages)
+{
+    const qint64 oldDays = QDate(2023, 3, 4).daysTo(QDate::currentDate());
+    const QByteArray today = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toLatin1();
+    const QByteArray reportedError =
+        "echo 'WARNING: [site] a warning nobody sees' >&2\n"
+        "echo \"ERROR: [site] 42: Private video; please report this issue on  "
+        "https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue template. "
+        "Confirm you are on the latest version using  yt-dlp -U\" >&2\nexit 1\n";
+    const struct {
+        const char* name;
+        std::function<ExtractorProgram()> program;
+        Kind kind;
+        QString reason;
+        QString note;
+    } cases[] = {
+        {"off", [] { return FindExtractorProgram(QStringLiteral("off")); }, Kind::Off, {}, {}},
+        {"missing path",
+         [&] { return FindExtractorProgram(folder.filePath(QStringLiteral("bin/yt-dlp"))); },
+         Kind::NotInstalled, {}, kNotInstalledNote},
+        {"too old",
+         [&] {
+             return StandIn("2021.12.27",
+                            "echo 'Usage: yt-dlp [OPTIONS] URL [URL...]' >&2\necho >&2\n"
+                            "echo 'yt-dlp: error: no such option: --ignore-config' >&2\nexit 2\n");
+         },
+         Kind::Failed, QStringLiteral("yt-dlp 2021.12.27 is too old (it does not know --ignore-config)"), {}},
+        {"recent, fails", [&] { return StandIn(today, reportedError); }, Kind::Failed,
+         QStringLiteral("yt-dlp: [site] 42: Private video"), {}},
+        {"old, fails", [&] { return StandIn("2023.03.04", reportedError); }, Kind::Failed,
+         QStringLiteral("yt-dlp: [site] 42: Private video"), AgeNote(QStringLiteral("2023.03.04"), oldDays)},
+        {"says nothing", [&] { return StandIn(today, "exit 1\n"); }, Kind::Failed,
+         QStringLiteral("yt-dlp ended with exit status 1 without saying why"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PageExtraction result =
+            ExtractPageVideo(c.program(), QStringLiteral("http://news.example/x"), ConvertProfile::Player, abort);
+        EXPECT_EQ(result.kind, c.kind);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(result.note, c.note);
+    }
+}
+
+TEST_F(PageExtractionTest, HeadersAndCookiesStayOutOfReasons)
+{
+    // A stand-in whose answer carries secrets but leads nowhere we fetch.
+    const ExtractorProgram program = StandIn(
+        "2026.01.01", "echo '{\"title\": \"t\", \"url\": \"file:///etc/passwd\", \"protocol\": \"file\", "
+                      "\"http_headers\": {\"Authorization\": \"Bearer SECRET1\"}, \"cookies\": \"sid=SECRET2\"}'\n");
+    const PageExtraction refused =
+        ExtractPageVideo(program, QStringLiteral("http://news.example/x"), ConvertProfile::Player, abort);
+    EXPECT_EQ(refused.kind, Kind::Refused);
+    for (const QString& text : {refused.reason, refused.note})
+        EXPECT_FALSE(text.contains("SECRET")) << text.toStdString();
+}
+
+}  // namespace
