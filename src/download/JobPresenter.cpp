@@ -22,6 +22,9 @@ QStringList JobPresenter::RemarkLines(const JobOutcome& outcome)
     QStringList lines;
     if (!outcome.Remark().isEmpty())
         lines << outcome.Remark();
+    // A failure may carry a word on what could help.
+    if (outcome.Failed() && !outcome.note.isEmpty())
+        lines << outcome.note;
     if (outcome.error == JobError::Convert && !outcome.keptStream.isEmpty())
         lines << QStringLiteral("the downloaded stream is kept at '%1'").arg(outcome.keptStream);
     return lines;

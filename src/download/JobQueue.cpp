@@ -15,6 +15,7 @@ void JobQueue::Add(const QString& address, const QString& folder)
     if (!m_running) {
         m_running = true;
         m_tally = {};
+        m_written.clear();
         StartNext();
     }
 }
@@ -45,7 +46,7 @@ void JobQueue::StartNext()
     }
     m_current = m_waiting.takeFirst();
     m_tally.folder = m_current->folder;
-    m_job.Start({m_current->address, m_current->folder, m_profile});
+    m_job.Start({m_current->address, m_current->folder, m_profile, m_written});
     emit jobStarted(m_current->address);
 }
 
@@ -69,6 +70,8 @@ void JobQueue::EndJob(const JobOutcome& outcome)
         m_tally.failed << ended.address;
     else
         ++m_tally.saved;
+    if (!outcome.Failed() && !outcome.outputPath.isEmpty())
+        m_written << outcome.outputPath;
     emit jobFinished(ended.address, outcome);
     StartNext();
 }

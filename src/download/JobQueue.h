@@ -72,6 +72,9 @@ private:
     QueueTally m_tally;
     bool m_running = false;
     ConvertProfile m_profile = ConvertProfile::Player;
+    // The AVI files this run has written, so that a later job with the
+    // same name does not replace one.
+    QStringList m_written;
 };
 
 Q_DECLARE_METATYPE(QueueTally)

@@ -3,12 +3,25 @@
 #include "download/ConvertToAvi.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 // What one job is asked to do.
 struct JobRequest {
+    JobRequest(QString address, QString folder, ConvertProfile profile = ConvertProfile::Player,
+               QStringList writtenBefore = {})
+        : address(std::move(address)), folder(std::move(folder)), profile(profile),
+          writtenBefore(std::move(writtenBefore))
+    {
+    }
+
     // The address, path or text as the user gave it.
     QString address;
     // Where the AVI goes.
     QString folder;
     ConvertProfile profile = ConvertProfile::Player;
+    // AVI files that earlier jobs of the same run wrote: a name among them
+    // gets " (2)", " (3)"... rather than replacing one.
+    QStringList writtenBefore;
 };

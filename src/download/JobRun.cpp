@@ -7,6 +7,8 @@
 #include "download/OutputPath.h"
 #include "download/SearchUrl.h"
 #include "download/StreamTransfer.h"
+#include "extractor/ExtractorProgram.h"
+#include "extractor/PageExtraction.h"
 #include "inputs/AviFileName.h"
 #include "inputs/DirectLink.h"
 #include "inputs/LocalInput.h"
@@ -26,6 +28,30 @@ class ShortStreamError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// yt-dlp could not read a page: its reason, and a note on its age.
+class PageError : public std::runtime_error {
+public:
+    PageError(const QString& reason, QString note) : std::runtime_error(reason.toStdString()), m_note(std::move(note))
+    {
+    }
+    const QString& Note() const { return m_note; }
+
+private:
+    QString m_note;
+};
+
+// The page's headers for its stream, without Accept-Encoding: the stream is
+// written as it comes, never decoded.
+QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders)
+{
+    QList<QByteArray> headers;
+    for (const QByteArray& header : pageHeaders) {
+        if (!header.toLower().startsWith("accept-encoding:"))
+            headers << header;
+    }
+    return headers;
+}
 
 }  // namespace
 
@@ -53,14 +79,25 @@ JobOutcome JobRun::Run()
         SessionPageFetcher pages(m_session, &m_figures.downloaded);
         const InputAnswer input = RecogniseInput(m_request.address, pages, m_session.AbortFlag());
         StopIfAborted();
-        if (input.kind != InputAnswer::Kind::Fetch) {
-            Search(input.note, outcome);
-        } else if (const Fetched fetched = Fetch(input.target); !fetched.IsVideo()) {
-            Search(fetched.note, outcome);
-        } else {
-            StopIfAborted();
+        Fetched fetched;
+        if (input.kind == InputAnswer::Kind::Fetch)
+            fetched = Fetch(input.target);
+        else
+            fetched.note = input.note;
+        // A page that a site took without finding its video, or that no
+        // input explained: yt-dlp may know it. An address that could not be
+        // reached at all is not asked again.
+        if (!fetched.IsVideo() && !fetched.unreachable && IsWebAddress(m_request.address))
+            fetched = FetchFromPage(fetched.note);
+        StopIfAborted();
+        if (fetched.IsVideo())
             Convert(fetched, outcome);
-        }
+        else
+            Search(fetched.note, outcome);
+    } catch (const PageError& e) {
+        outcome.error = JobError::Other;
+        outcome.reason = QString::fromStdString(e.what());
+        outcome.note = e.Note();
     } catch (const ShortStreamError& e) {
         outcome.error = JobError::ShortStream;
         outcome.reason = QString::fromStdString(e.what());
@@ -95,9 +132,38 @@ JobRun::Fetched JobRun::Fetch(const FetchTarget& target)
     if (!target.localPath.isEmpty()) {
         // A folder that cannot take the AVI fails before anything is read.
         CheckOutputFolder(m_request.folder);
-        return {target.localPath, target.fileName, target.origin, {}};
+        return {target.localPath, target.fileName, target.origin, {}, false};
     }
     return target.mustProve ? Probe(target) : Download(target);
+}
+
+JobRun::Fetched JobRun::FetchFromPage(const QString& note)
+{
+    const PageExtraction page =
+        ExtractPageVideo(ConfiguredExtractorProgram(), m_request.address, m_request.profile, m_session.AbortFlag());
+    Fetched none;
+    none.note = note;
+    switch (page.kind) {
+    case PageExtraction::Kind::Found:
+        break;
+    case PageExtraction::Kind::NotInstalled:
+        none.note = page.note;
+        return none;
+    case PageExtraction::Kind::Unsupported:
+    case PageExtraction::Kind::Off:
+        return none;
+    case PageExtraction::Kind::Aborted:
+        throw std::runtime_error("aborted");
+    case PageExtraction::Kind::Refused:
+    case PageExtraction::Kind::Failed:
+        throw PageError(page.reason, page.note);
+    }
+    FetchTarget target;
+    target.streamUrl = page.video.address;
+    target.headers = StreamHeaders(page.video.headers);
+    target.fileName = AviFileName(page.video.title, NameRule::AnyScript);
+    target.origin = InputOrigin::Other;
+    return Download(target);
 }
 
 JobRun::Fetched JobRun::Download(const FetchTarget& target)
@@ -108,8 +174,8 @@ JobRun::Fetched JobRun::Download(const FetchTarget& target)
         if (m_early)
             m_early->OnDisk(onDisk);
     });
-    EndStream(transfer.Run(target.streamUrl, QStringLiteral("the video stream")));
-    return {m_tempPath, target.fileName, target.origin, {}};
+    EndStream(transfer.Run(target.streamUrl, QStringLiteral("the video stream"), target.headers));
+    return {m_tempPath, target.fileName, target.origin, {}, false};
 }
 
 JobRun::Fetched JobRun::Probe(const FetchTarget& target)
@@ -119,14 +185,18 @@ JobRun::Fetched JobRun::Probe(const FetchTarget& target)
         m_session, target.streamUrl,
         [&](const HttpAnswer& head) {
             if (const QString named = DispositionName(head.contentDisposition); !named.isEmpty())
-                fileName = AviFileName(named);
+                fileName = AviFileName(named, NameRule::AnyScript);
             BeginStream(fileName, target.origin);
         },
         [this](const char* data, std::size_t size) { WriteStream(data, size); });
-    if (!probe.video)
-        return {{}, {}, target.origin, probe.note};
+    if (!probe.video) {
+        Fetched none;
+        none.note = probe.note;
+        none.unreachable = probe.answer.status == 0;
+        return none;
+    }
     EndStream(probe.answer);
-    return {m_tempPath, fileName, target.origin, {}};
+    return {m_tempPath, fileName, target.origin, {}, false};
 }
 
 void JobRun::BeginStream(const QString& fileName, InputOrigin origin)
@@ -140,7 +210,7 @@ void JobRun::BeginStream(const QString& fileName, InputOrigin origin)
     m_tempFile = std::make_unique<TempFile>(QStringLiteral("tj"));
     m_tempPath = m_tempFile->Path();
 
-    const QString output = OutputPath(m_request.folder, fileName);
+    const QString output = OutputFor(fileName);
     // Left to the conversion after the download, which says why it cannot.
     if (SameFile(m_tempPath, output))
         return;
@@ -186,7 +256,7 @@ void JobRun::EndStream(const HttpAnswer& answer)
 
 void JobRun::Convert(const Fetched& input, JobOutcome& outcome)
 {
-    const QString output = OutputPath(m_request.folder, input.fileName);
+    const QString output = OutputFor(input.fileName);
     // The finished AVI replaces a file of its name: never the input itself.
     if (SameFile(input.path, output))
         throw FileError("the AVI file would replace its own input '" + input.path.toStdString() + "'");
@@ -229,6 +299,14 @@ void JobRun::Search(const QString& note, JobOutcome& outcome)
     Begin(JobStage::Searching);
     outcome.note = note;
     outcome.searchUrl = SearchUrl(m_request.address);
+}
+
+QString JobRun::OutputFor(const QString& fileName) const
+{
+    QString output = OutputPath(m_request.folder, fileName);
+    for (int n = 2; m_request.writtenBefore.contains(output); ++n)
+        output = OutputPath(m_request.folder, NumberedFileName(fileName, n));
+    return output;
 }
 
 ConvertOptions JobRun::Options(InputOrigin origin) const

@@ -50,11 +50,16 @@ private:
         InputOrigin origin = InputOrigin::Other;
         // No video: why, for the log before the search; often empty.
         QString note;
+        // No video because the address could not be reached at all.
+        bool unreachable = false;
 
         bool IsVideo() const { return !path.isEmpty(); }
     };
 
     Fetched Fetch(const FetchTarget& target);
+    // yt-dlp finds the video on the typed page, and the job downloads it.
+    // note is kept when yt-dlp finds nothing.
+    Fetched FetchFromPage(const QString& note);
     Fetched Download(const FetchTarget& target);
     Fetched Probe(const FetchTarget& target);
     // The folder checked, the "Downloading" stage, the temp file and the
@@ -65,6 +70,8 @@ private:
     void Convert(const Fetched& input, JobOutcome& outcome);
     void Search(const QString& note, JobOutcome& outcome);
 
+    // The AVI's path: a name an earlier job of the run wrote gets a number.
+    QString OutputFor(const QString& fileName) const;
     ConvertOptions Options(InputOrigin origin) const;
     void Begin(JobStage stage, const QString& outputPath = {});
     void StopIfAborted() const;

@@ -12,17 +12,17 @@ StreamTransfer::StreamTransfer(HttpSession& session, TempFile& file, std::size_t
 {
 }
 
-HttpAnswer StreamTransfer::Run(const QString& url, const QString& subject)
+HttpAnswer StreamTransfer::Run(const QString& url, const QString& subject, const QList<QByteArray>& headers)
 {
     return GetWithRetries(
         m_session.Retries(), m_session.AbortFlag(), subject,
         [&] {
-            HttpAnswer answer = Attempt(url);
+            HttpAnswer answer = Attempt(url, headers);
             if (m_misfit && !m_startedAgain) {
                 // Once: from nothing, without Range.
                 m_startedAgain = true;
                 StartAgain();
-                answer = Attempt(url);
+                answer = Attempt(url, headers);
             }
             if (m_misfit) {
                 throw InternetError(
@@ -36,13 +36,12 @@ HttpAnswer StreamTransfer::Run(const QString& url, const QString& subject)
         [this] { return Progressed(); });
 }
 
-HttpAnswer StreamTransfer::Attempt(const QString& url)
+HttpAnswer StreamTransfer::Attempt(const QString& url, const QList<QByteArray>& headers)
 {
-    HttpSession::Request request{url, {}, [this](const HttpAnswer& answer) { return Accept(answer); }};
+    HttpSession::Request request{url, headers, [this](const HttpAnswer& answer) { return Accept(answer); }};
     m_asked = m_onDisk > 0 && !m_validator.isEmpty() ? m_onDisk : 0;
     if (m_asked > 0) {
-        request.headers = {"Range: bytes=" + QByteArray::number(m_asked) + '-',
-                           "If-Range: " + m_validator};
+        request.headers << "Range: bytes=" + QByteArray::number(m_asked) + '-' << "If-Range: " + m_validator;
     }
     m_answered = false;
     m_misfit = false;

@@ -28,11 +28,12 @@ public:
     // whose body was not written. Throws InternetError when the attempts run
     // out (the reason names the fault and their number) or on abort, and
     // FileError when the file cannot be written. subject names the stream in
-    // reasons ("the video stream").
-    HttpAnswer Run(const QString& url, const QString& subject);
+    // reasons ("the video stream"). Every request carries headers (each
+    // "Name: value") besides its own.
+    HttpAnswer Run(const QString& url, const QString& subject, const QList<QByteArray>& headers = {});
 
 private:
-    HttpAnswer Attempt(const QString& url);
+    HttpAnswer Attempt(const QString& url, const QList<QByteArray>& headers);
     // Decides, from an answer's status and headers, whether its body goes
     // into the file, and where.
     bool Accept(const HttpAnswer& answer);

@@ -163,7 +163,7 @@ InputAnswer RecogniseDirectLink(const QString& typed, PageFetcher&)
         return InputAnswer::NotMine();
     FetchTarget target;
     target.streamUrl = typed;
-    target.fileName = AviFileName(LinkName(typed));
+    target.fileName = AviFileName(LinkName(typed), NameRule::AnyScript);
     target.origin = InputOrigin::Other;
     return InputAnswer::Fetch(std::move(target));
 }
@@ -176,7 +176,7 @@ InputAnswer RecogniseOtherLink(const QString& typed, PageFetcher&)
     target.streamUrl = typed;
     target.mustProve = true;
     // The answer's Content-Disposition may name it better.
-    target.fileName = AviFileName(LinkName(typed));
+    target.fileName = AviFileName(LinkName(typed), NameRule::AnyScript);
     target.origin = InputOrigin::Other;
     return InputAnswer::Fetch(std::move(target));
 }

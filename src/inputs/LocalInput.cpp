@@ -72,7 +72,7 @@ InputAnswer RecogniseLocalFile(const QString& typed, PageFetcher&)
     CheckLocalInput(*path);
     FetchTarget target;
     target.localPath = *path;
-    target.fileName = AviFileName(QFileInfo(*path).completeBaseName());
+    target.fileName = AviFileName(QFileInfo(*path).completeBaseName(), NameRule::AnyScript);
     target.origin = InputOrigin::Other;
     return InputAnswer::Fetch(std::move(target));
 }

@@ -80,7 +80,7 @@ std::vector<FormCase> FormCases()
                          "http://media.example.org/v/Caf%C3%A9%20%E2%80%9Cnight%E2%80%9D%3A%20take%201.avi",
                          in.Path("clip.avi"), "video/x-msvideo");
                  },
-                 kConverted, "Caf night take 1.avi", {}, false, 1},
+                 kConverted, "Café night take 1.avi", {}, false, 1},
         FormCase{"DirectLinkAnsweredWithAnError", "http://media.example.org/v/gone.mp4",
                  ServeNothing,
                  Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}, {},
@@ -121,7 +121,7 @@ std::vector<FormCase> FormCases()
                                       Disposition("attachment; filename=\"fallback.mp4\"; "
                                                   "filename*=UTF-8''Nacht%20%C3%BCber%20Berlin.mp4"));
                  },
-                 kConverted, "Nacht ber Berlin.avi", {}, false, 1},
+                 kConverted, "Nacht über Berlin.avi", {}, false, 1},
         FormCase{"HtmlAnswerGoesToTheSearch", "http://www.example.org/watch/42",
                  [](SiteServer& server, const Inputs&) {
                      server.Serve("http://www.example.org/watch/42",

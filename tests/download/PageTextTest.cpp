@@ -64,6 +64,44 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("short.avi")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Titles of pages, links and files keep the letters and digits of every
+// script; a cut never splits a character.
+TEST(AnyScriptFileNameTest, KeepsLettersOfEveryScript)
+{
+    const QString cyrillic251 = QString(125, QChar(0x0416)) + QLatin1Char('x');  // 250 + 1 bytes
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Прогулка у моря"), QStringLiteral("Прогулка у моря.avi")},
+        {QStringLiteral("ビーチの一日 (2024)"), QStringLiteral("ビーチの一日 (2024).avi")},
+        {QStringLiteral("Café “night”: take 1"), QStringLiteral("Café night take 1.avi")},
+        // Decomposed accents stay with their letters; Arabic-Indic digits are digits.
+        {QStringLiteral("Café ١٢"), QStringLiteral("Café ١٢.avi")},
+        {QStringLiteral("a/b\\c:d*e?f\"g<h>i|j"), QStringLiteral("abcdefghij.avi")},
+        {QStringLiteral("😀 ★"), QStringLiteral(" .avi")},
+        {QStringLiteral("𝐀 bold"), QStringLiteral("𝐀 bold.avi")},
+        {QStringLiteral("😀"), QStringLiteral("downloaded.avi")},
+        {cyrillic251, cyrillic251 + QStringLiteral(".avi")},
+        // One byte over: the two-byte letter before it goes whole.
+        {QStringLiteral("y") + cyrillic251, QStringLiteral("y") + QString(125, QChar(0x0416)) + QStringLiteral(".avi")},
+        {QString(100, QChar(0x732B)), QString(83, QChar(0x732B)) + QStringLiteral(".avi")},
+    };
+    for (const auto& [title, expected] : cases) {
+        SCOPED_TRACE(title.toStdString());
+        const QString name = AviFileName(title, NameRule::AnyScript);
+        EXPECT_EQ(name, expected);
+        EXPECT_LE(name.toUtf8().size(), kMaxFileNameBytes);
+    }
+}
+
+TEST(NumberedFileNameTest, NumberGoesBeforeTheExtensionAndFits)
+{
+    EXPECT_EQ(NumberedFileName(QStringLiteral("Clip.avi"), 2), QStringLiteral("Clip (2).avi"));
+    EXPECT_EQ(NumberedFileName(QStringLiteral("v1.0 final.avi"), 13), QStringLiteral("v1.0 final (13).avi"));
+    const QString longest = AviFileName(QString(300, QChar(0x0416)) + QStringLiteral("x"), NameRule::AnyScript);
+    const QString numbered = NumberedFileName(longest, 3);
+    EXPECT_TRUE(numbered.endsWith(QStringLiteral(" (3).avi")));
+    EXPECT_LE(numbered.toUtf8().size(), kMaxFileNameBytes);
+}
+
 struct TagCase {
     const char* name;
     QString text;

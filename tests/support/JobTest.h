@@ -2,6 +2,7 @@
 
 #include "download/DownloadJob.h"
 #include "support/JobSite.h"
+#include "support/ProgramConfig.h"
 #include "support/QuickRetries.h"
 #include "support/SiteServer.h"
 #include "support/StatusRecorder.h"
@@ -63,6 +64,7 @@ protected:
                         recorder.Messages().end());
     }
 
+    ProgramConfig config;
     StatusRecorder recorder;
     QMutex openedMutex;
     QStringList opened;
