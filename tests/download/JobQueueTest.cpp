@@ -82,6 +82,30 @@ protected:
     int queueEnds = 0;
 };
 
+TEST_F(JobQueueTest, ANameWrittenEarlierInTheRunGetsANumber)
+{
+    // Two clips of one name in two folders; an AVI of that name from before.
+    QDir(fixtures.path()).mkdir(QStringLiteral("other"));
+    const QString second = fixtures.filePath(QStringLiteral("other/A.mp4"));
+    ASSERT_TRUE(QFile::copy(Clip("A.mp4"), second));
+    const FileState before = StateOf(WriteFixture(output.filePath("A.avi"), "an old file"));
+
+    for (const QString& address : {Clip("A.mp4"), second, Clip("A.mp4")})
+        queue.Add(address, output.path());
+    ASSERT_TRUE(WaitForQueueEnd());
+
+    // The old file is replaced, as ever; the run's own are kept.
+    EXPECT_EQ(OutputFiles(), (QStringList{"A (2).avi", "A (3).avi", "A.avi"}));
+    EXPECT_NE(StateOf(output.filePath("A.avi")), before);
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[1].outputPath, output.filePath("A (2).avi"));
+
+    // A new run starts with no names of its own.
+    queue.Add(Clip("A.mp4"), output.path());
+    ASSERT_TRUE(WaitForQueueEnd());
+    EXPECT_EQ(outcomes.back().outputPath, output.filePath("A.avi"));
+}
+
 TEST_F(JobQueueTest, RunsInOrderAndAFailureDoesNotStopIt)
 {
     const QString missing = fixtures.filePath("missing.mp4");
