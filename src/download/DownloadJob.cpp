@@ -23,7 +23,7 @@ void DownloadJob::Start(const JobRequest& request)
 {
     Wait();
     m_session.ResetAbort();
-    m_worker = std::thread([this, request] { Run(request); });
+    m_worker = std::thread(&DownloadJob::Run, this, request);
 }
 
 void DownloadJob::Wait()
@@ -36,9 +36,9 @@ void DownloadJob::Run(const JobRequest& request)
 {
     {
         // Gone, with its temp file and early conversion, before the end is told.
-        JobRun run(request, m_session, m_figures,
+        JobRun run(m_session, m_figures,
                    [this](JobStage stage, const QString& outputPath) { emit stageChanged(stage, outputPath); });
-        m_outcome = run.Run();
+        m_outcome = run.Run(request);
     }
     m_figures.stage = JobStage::Done;
     emit finished(m_outcome);

@@ -55,8 +55,8 @@ QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders)
 
 }  // namespace
 
-JobRun::JobRun(JobRequest request, HttpSession& session, LiveFigures& figures, StageBegan stageBegan)
-    : m_request(std::move(request)), m_session(session), m_figures(figures), m_stageBegan(std::move(stageBegan))
+JobRun::JobRun(HttpSession& session, LiveFigures& figures, StageBegan stageBegan)
+    : m_session(session), m_figures(figures), m_stageBegan(std::move(stageBegan))
 {
 }
 
@@ -66,8 +66,9 @@ JobRun::~JobRun()
     m_early.reset();
 }
 
-JobOutcome JobRun::Run()
+JobOutcome JobRun::Run(const JobRequest& request)
 {
+    m_request = &request;
     JobOutcome outcome;
     m_figures.downloaded = 0;
     m_figures.progress = 0;
@@ -77,7 +78,7 @@ JobOutcome JobRun::Run()
     try {
         StopIfAborted();
         SessionPageFetcher pages(m_session, &m_figures.downloaded);
-        const InputAnswer input = RecogniseInput(m_request.address, pages, m_session.AbortFlag());
+        const InputAnswer input = RecogniseInput(request.address, pages, m_session.AbortFlag());
         StopIfAborted();
         Fetched fetched;
         if (input.kind == InputAnswer::Kind::Fetch)
@@ -87,7 +88,7 @@ JobOutcome JobRun::Run()
         // A page that a site took without finding its video, or that no
         // input explained: yt-dlp may know it. An address that could not be
         // reached at all is not asked again.
-        if (!fetched.IsVideo() && !fetched.unreachable && IsWebAddress(m_request.address))
+        if (!fetched.IsVideo() && !fetched.unreachable && IsWebAddress(request.address))
             fetched = FetchFromPage(fetched.note);
         StopIfAborted();
         if (fetched.IsVideo())
@@ -124,6 +125,7 @@ JobOutcome JobRun::Run()
     outcome.reached = m_reached;
     outcome.bytes = m_figures.downloaded.load();
     outcome.permille = m_figures.progress.load();
+    m_request = nullptr;
     return outcome;
 }
 
@@ -131,7 +133,7 @@ JobRun::Fetched JobRun::Fetch(const FetchTarget& target)
 {
     if (!target.localPath.isEmpty()) {
         // A folder that cannot take the AVI fails before anything is read.
-        CheckOutputFolder(m_request.folder);
+        CheckOutputFolder(m_request->folder);
         return {target.localPath, target.fileName, target.origin, {}, false};
     }
     return target.mustProve ? Probe(target) : Download(target);
@@ -140,7 +142,7 @@ JobRun::Fetched JobRun::Fetch(const FetchTarget& target)
 JobRun::Fetched JobRun::FetchFromPage(const QString& note)
 {
     const PageExtraction page =
-        ExtractPageVideo(ConfiguredExtractorProgram(), m_request.address, m_request.profile, m_session.AbortFlag());
+        ExtractPageVideo(ConfiguredExtractorProgram(), m_request->address, m_request->profile, m_session.AbortFlag());
     Fetched none;
     none.note = note;
     switch (page.kind) {
@@ -202,7 +204,7 @@ JobRun::Fetched JobRun::Probe(const FetchTarget& target)
 void JobRun::BeginStream(const QString& fileName, InputOrigin origin)
 {
     // A folder that cannot take the AVI fails now, not after the download.
-    CheckOutputFolder(m_request.folder);
+    CheckOutputFolder(m_request->folder);
     m_figures.downloaded = 0;
     Begin(JobStage::Downloading);
     // The converter loads on another core while the stream arrives.
@@ -298,14 +300,14 @@ void JobRun::Search(const QString& note, JobOutcome& outcome)
 {
     Begin(JobStage::Searching);
     outcome.note = note;
-    outcome.searchUrl = SearchUrl(m_request.address);
+    outcome.searchUrl = SearchUrl(m_request->address);
 }
 
 QString JobRun::OutputFor(const QString& fileName) const
 {
-    QString output = OutputPath(m_request.folder, fileName);
-    for (int n = 2; m_request.writtenBefore.contains(output); ++n)
-        output = OutputPath(m_request.folder, NumberedFileName(fileName, n));
+    QString output = OutputPath(m_request->folder, fileName);
+    for (int n = 2; m_request->writtenBefore.contains(output); ++n)
+        output = OutputPath(m_request->folder, NumberedFileName(fileName, n));
     return output;
 }
 
@@ -313,7 +315,7 @@ ConvertOptions JobRun::Options(InputOrigin origin) const
 {
     ConvertOptions options;
     options.origin = origin;
-    options.profile = m_request.profile;
+    options.profile = m_request->profile;
     return options;
 }
 

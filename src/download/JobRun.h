@@ -34,12 +34,13 @@ public:
     static constexpr std::size_t kStreamChunk = 28672;
     static constexpr quint64 kMinStreamBytes = 12;
 
-    JobRun(JobRequest request, HttpSession& session, LiveFigures& figures, StageBegan stageBegan);
+    JobRun(HttpSession& session, LiveFigures& figures, StageBegan stageBegan);
     ~JobRun();
     JobRun(const JobRun&) = delete;
     JobRun& operator=(const JobRun&) = delete;
 
-    JobOutcome Run();
+    // The request must outlive the call.
+    JobOutcome Run(const JobRequest& request);
 
 private:
     // The input on disk, ready for the converter, or why there is none.
@@ -77,11 +78,12 @@ private:
     void StopIfAborted() const;
     void DiscardTempFile();
 
-    const JobRequest m_request;
     HttpSession& m_session;
     LiveFigures& m_figures;
     StageBegan m_stageBegan;
 
+    // The running request's; null between jobs.
+    const JobRequest* m_request = nullptr;
     JobStage m_reached = JobStage::Idle;
     std::unique_ptr<TempFile> m_tempFile;
     // The temp file's path, kept after it is closed until it is removed.
