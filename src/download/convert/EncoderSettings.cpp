@@ -45,10 +45,14 @@ void SetKeyFrames(AVCodecContext* encoder)
 
 Status SetDecisions(AVCodecContext* encoder, const ConvertOptions& options)
 {
-    encoder->mb_decision = FF_MB_DECISION_RD;
+    // Measured on 10 s pans and zooms at 640x360: trellis quantisation,
+    // four motion vectors and AC prediction add 0.1-0.2 dB of SSIM to what
+    // key frames far apart and B-frames give. Rate-distortion macroblock
+    // decisions gain as much as trellis alone and, with it, double the
+    // encoder's time again; SATD motion comparisons cost a third more for
+    // nothing. Both are left out: the whole job stays within twice its old
+    // time.
     encoder->flags |= AV_CODEC_FLAG_4MV | AV_CODEC_FLAG_AC_PRED;
-    encoder->me_cmp = FF_CMP_SATD;
-    encoder->me_sub_cmp = FF_CMP_SATD;
     encoder->trellis = 1;
     // The sites' streams are played by decoders that take no B-frames.
     const bool bFrames = options.origin != InputOrigin::SiteStream;

@@ -26,7 +26,8 @@ constexpr Level kSimple[] = {
     {{3, 4}, 8160, 489600, 38400000},
 };
 
-// Level 3b (indication 0xF7) is left out: not every reader names it.
+// Level 3b (indication 0xF7, 1.5 Mbit/s) is left out: its code breaks the
+// order, and level 4 holds the streams it would.
 constexpr Level kAdvancedSimple[] = {
     {{15, 1}, 99, 2970, 128000},
     {{15, 2}, 396, 5940, 384000},
