@@ -11,10 +11,10 @@
 # does: the picture fits 720x576 at 25 fps as it is (no scaling), a VBV
 # buffer of 3,145,728 bits at a 4,854,000 bit/s peak, the average held
 # within half the rate, no B-frames (a site's stream), key frames up to 250
-# apart and at scene changes, rate-distortion decisions, trellis
-# quantisation, four motion vectors, AC prediction, SATD comparisons, two
-# slice threads, the header's Simple@L4a. Prints both median wall
-# times and their ratio (tamble-get / curl+ffmpeg); at most 1.00 is the goal.
+# apart and at scene changes, trellis quantisation, four motion vectors,
+# AC prediction, two slice threads, the header's Simple@L4a. Prints both
+# median wall times and their ratio (tamble-get / curl+ffmpeg); at most 1.00
+# is the goal.
 set -euo pipefail
 
 build=${1:-build}
@@ -34,8 +34,8 @@ peer() {
     curl -s -o "$work/peer/in.flv" "$stream_url" &&
         ffmpeg -hide_banner -nostdin -v error -y -i "$work/peer/in.flv" \
             -c:v mpeg4 -vtag XVID -b:v "$video_rate" -maxrate 4854000 -bufsize 3145728 \
-            -bt $((video_rate / 2)) -bf 0 -g 250 -mbd rd -trellis 1 -flags +mv4+aic \
-            -cmp satd -subcmp satd -threads 2 -profile:v 0 -level 4 \
+            -bt $((video_rate / 2)) -bf 0 -g 250 -trellis 1 -flags +mv4+aic \
+            -threads 2 -profile:v 0 -level 4 \
             -c:a libmp3lame -b:a "$audio_rate" \
             "$work/peer/out.avi"
 }
