@@ -29,6 +29,10 @@ struct RateCase {
     QString level;
     // Too plain to use its rate: only the upper bound holds.
     bool easy = false;
+    double seconds = 5;
+    // When set, the distance between key frames: nothing but the limit
+    // starts one.
+    int keyFrameDistance = 0;
 };
 
 void PrintTo(const RateCase& c, std::ostream* os)
@@ -36,7 +40,6 @@ void PrintTo(const RateCase& c, std::ostream* os)
     *os << c.name;
 }
 
-constexpr double kSeconds = 5;
 const ConvertOptions kPlayer{InputOrigin::Other, ConvertProfile::Player};
 const ConvertOptions kSite{InputOrigin::SiteStream, ConvertProfile::Player};
 const ConvertOptions kOriginal{InputOrigin::Other, ConvertProfile::Original};
@@ -54,8 +57,10 @@ const RateCase kRates[] = {
     {"site_zoom", "mandelbrot=size=480x272:rate=25", "", 480, 272, 25, kSite, "Simple@L4a"},
     {"pal_pattern", "testsrc2=size=720x576:rate=25", "", 720, 576, 25, kPlayer,
      "Advanced Simple@L5", true},
+    // 12 s at 30 fps: key frames 250 frames apart, the players' limit, not
+    // 10 s.
     {"still_colour", "color=c=teal:size=320x240:rate=30", "", 320, 240, 30, kPlayer,
-     "Advanced Simple@L3", true},
+     "Advanced Simple@L3", true, 12, 250},
 };
 
 class ConvertRate : public ConvertTest, public ::testing::WithParamInterface<RateCase> {
@@ -65,7 +70,7 @@ protected:
     {
         const bool site = c.options.origin == InputOrigin::SiteStream;
         const QString path = Path(site ? "in.flv" : "in.mkv");
-        QStringList args{"-f", "lavfi", "-i", c.source, "-t", QString::number(kSeconds)};
+        QStringList args{"-f", "lavfi", "-i", c.source, "-t", QString::number(c.seconds)};
         if (!c.filters.isEmpty())
             args << "-vf" << c.filters;
         args << "-c:v" << (site ? "flv" : "mpeg4") << "-q:v" << "2" << path;
@@ -83,10 +88,10 @@ TEST_P(ConvertRate, HoldsTheAskedRateWithinPlayerLimits)
     const FilePackets file = ReadPackets(Path("out.avi"));
     ASSERT_TRUE(file.error.isEmpty()) << file.error.toStdString();
     ASSERT_FALSE(file.packets.empty());
-    EXPECT_NEAR(double(file.videoFrames), kSeconds * c.frameRate, 2.0);
+    EXPECT_NEAR(double(file.videoFrames), c.seconds * c.frameRate, 2.0);
 
     const double asked = std::min(double(c.width) * c.height * 3, kMaxAverageBitRate);
-    const double rate = VideoBitRate(file.packets, kSeconds);
+    const double rate = VideoBitRate(file.packets, c.seconds);
     EXPECT_LE(rate, asked * 1.1);
     if (!c.easy) {
         EXPECT_GE(rate, asked * 0.9);
@@ -98,6 +103,10 @@ TEST_P(ConvertRate, HoldsTheAskedRateWithinPlayerLimits)
     }
 
     EXPECT_LE(LongestGop(file.packets), kMaxKeyFrameDistance);
+    if (c.keyFrameDistance) {
+        // In file order the B-frame shown before a key frame comes after it.
+        EXPECT_NEAR(LongestGop(file.packets), c.keyFrameDistance, 1);
+    }
     EXPECT_LE(LongestBRun(file.packets), 1);
     if (c.options.origin == InputOrigin::SiteStream) {
         EXPECT_EQ(file.videoDelay, 0);
@@ -113,12 +122,13 @@ INSTANTIATE_TEST_SUITE_P(Films, ConvertRate, ::testing::ValuesIn(kRates),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A cut from one scene to another starts a key frame there (give or take the
-// B-frame before it), long before the 250th frame.
+// B-frame before it), long before the 250th frame; at frame 55, no multiple
+// of a fixed key frame distance such as 12 or 25.
 TEST_F(ConvertTest, KeyFrameAtSceneChange)
 {
-    RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2.4", "-f", "lavfi",
+    RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2.2", "-f", "lavfi",
                "-i", "mandelbrot=size=320x240:rate=25", "-filter_complex",
-               "[1:v]trim=duration=2.6,setpts=PTS-STARTPTS[b];[0:v][b]concat=n=2:v=1", "-c:v",
+               "[1:v]trim=duration=2.8,setpts=PTS-STARTPTS[b];[0:v][b]concat=n=2:v=1", "-c:v",
                "mpeg4", "-q:v", "2", Path("in.mkv")});
     const ConvertOutcome outcome = Convert(Path("in.mkv"), Path("out.avi"), nullptr, nullptr,
                                            {InputOrigin::Other, ConvertProfile::Player});
@@ -132,7 +142,7 @@ TEST_F(ConvertTest, KeyFrameAtSceneChange)
     ASSERT_FALSE(keys.empty());
     EXPECT_EQ(keys.front(), 0.0);
     const bool atCut = std::any_of(keys.begin(), keys.end(),
-                                   [](double t) { return std::abs(t - 2.4) <= 0.041; });
+                                   [](double t) { return std::abs(t - 2.2) <= 0.041; });
     EXPECT_TRUE(atCut) << ::testing::PrintToString(keys);
 }
 
