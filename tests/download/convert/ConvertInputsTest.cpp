@@ -12,8 +12,6 @@
 #include "support/MediaProbe.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
