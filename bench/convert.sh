@@ -9,9 +9,12 @@
 # encodes MPEG-4 tagged XVID at width x height x 3 bit/s and MP3 at the
 # input's audio bit rate, with the player profile's settings as tamble-get
 # does: the picture fits 720x576 at 25 fps as it is (no scaling), a VBV
-# buffer of 3,145,728 bits at a 4,854,000 bit/s peak, no B-frames, a key
-# frame every 12 frames, the header's Simple@L4a. Prints both median wall
-# times and their ratio (tamble-get / curl+ffmpeg); at most 1.00 is the goal.
+# buffer of 3,145,728 bits at a 4,854,000 bit/s peak, the average held
+# within half the rate, no B-frames (a site's stream), key frames up to 250
+# apart and at scene changes, trellis quantisation, four motion vectors,
+# AC prediction, two slice threads, the header's Simple@L4a. Prints both
+# median wall times and their ratio (tamble-get / curl+ffmpeg); at most 1.00
+# is the goal.
 set -euo pipefail
 
 build=${1:-build}
@@ -31,7 +34,9 @@ peer() {
     curl -s -o "$work/peer/in.flv" "$stream_url" &&
         ffmpeg -hide_banner -nostdin -v error -y -i "$work/peer/in.flv" \
             -c:v mpeg4 -vtag XVID -b:v "$video_rate" -maxrate 4854000 -bufsize 3145728 \
-            -bf 0 -g 12 -profile:v 0 -level 4 -c:a libmp3lame -b:a "$audio_rate" \
+            -bt $((video_rate / 2)) -bf 0 -g 250 -trellis 1 -flags +mv4+aic \
+            -threads 2 -profile:v 0 -level 4 \
+            -c:a libmp3lame -b:a "$audio_rate" \
             "$work/peer/out.avi"
 }
 

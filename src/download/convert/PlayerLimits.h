@@ -28,13 +28,16 @@ std::int64_t Macroblocks(int width, int height);
 
 // The MPEG-4 Part 2 profile and level a stream needs.
 struct ProfileLevel {
-    int profile = 0;  // AVCodecContext::profile: 0 Simple, 3 Main
+    // AVCodecContext::profile: 0 Simple, 3 Main, 15 Advanced Simple.
+    int profile = 0;
     int level = 0;    // AVCodecContext::level, the indication's low four bits
 };
 
-// The lowest level of the Simple profile (Main beyond its largest) whose
-// picture size, macroblock rate and bit rate the stream fits; the largest
-// Main level when none does.
-ProfileLevel LevelFor(int width, int height, AVRational frameRate, std::int64_t bitRate);
+// The lowest level whose picture size, macroblock rate and bit rate the
+// stream fits: of the Simple profile, or of Advanced Simple for a stream
+// with B-frames; Main beyond their largest (Main decoders take both
+// tools); the largest Main level when none does.
+ProfileLevel LevelFor(int width, int height, AVRational frameRate, std::int64_t bitRate,
+                      bool bFrames = false);
 
 } // namespace convert

@@ -1,8 +1,8 @@
 #include "download/convert/VideoPipe.h"
 
 #include "download/convert/Codec.h"
+#include "download/convert/EncoderSettings.h"
 #include "download/convert/PictureTurn.h"
-#include "download/convert/PlayerLimits.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -82,39 +82,17 @@ Status VideoPipe::Prepare(const AVStream* input, AVStream* output, const AVOutpu
     encoder->height = m_shape.height;
     encoder->pix_fmt = Takes(m_codec, decoder->pix_fmt) ? decoder->pix_fmt : AV_PIX_FMT_YUV420P;
     encoder->color_range = AVCOL_RANGE_MPEG;
-    encoder->max_b_frames = 0;
-    encoder->has_b_frames = 0;
     encoder->time_base = AVRational{m_shape.frameRate.den, m_shape.frameRate.num};
     encoder->framerate = m_shape.frameRate;
-    SetRateControl(options);
+    if (auto failure = SetEncoderSettings(encoder, options))
+        return failure;
     if (m_shape.sampleAspect.num > 0) {
         encoder->sample_aspect_ratio = m_shape.sampleAspect;
         output->sample_aspect_ratio = m_shape.sampleAspect;
     }
-    // Slice threads: the stream stays one plain MPEG-4 Part 2 stream
-    // without B-frames.
-    encoder->thread_count = 0;
     if (muxer->flags & AVFMT_GLOBALHEADER)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     return std::nullopt;
-}
-
-void VideoPipe::SetRateControl(const ConvertOptions& options)
-{
-    AVCodecContext* encoder = m_encoder.get();
-    encoder->bit_rate = std::int64_t{encoder->width} * encoder->height * 3;
-    encoder->gop_size = std::min(encoder->gop_size, player::kMaxKeyFrameDistance);
-    if (options.profile == ConvertProfile::Player) {
-        encoder->bit_rate = std::min(encoder->bit_rate, player::kMaxAverageBitRate);
-        encoder->rc_max_rate = player::kPeakBitRate;
-        encoder->rc_buffer_size = player::kVbvBufferBits;
-    }
-    // The header names the level the stream needs (the encoder would say
-    // level 1 whatever the size).
-    const ProfileLevel level =
-        LevelFor(encoder->width, encoder->height, encoder->framerate, encoder->bit_rate);
-    encoder->profile = level.profile;
-    encoder->level = level.level;
 }
 
 Status VideoPipe::Open()

@@ -32,7 +32,6 @@ public:
 private:
     Status EncodePicture(AVFrame* picture, OutputFile& out);
     Status Write(AVPacket* packet, OutputFile& out);
-    void SetRateControl(const ConvertOptions& options);
     // The picture in the encoder's size, pixel format and limited range,
     // upright; `picture` itself when it already is.
     Status Fit(AVFrame* picture, AVFrame*& fitted);

@@ -13,6 +13,15 @@ int ProfileLevel(const std::uint8_t* data, int size)
     return -1;
 }
 
+// vop_coding_type, the two bits after the first VOP start code (00 00 01 B6).
+char PictureType(const std::uint8_t* data, int size)
+{
+    for (int i = 0; i + 4 < size; ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xB6)
+            return "IPBS"[data[i + 4] >> 6];
+    return 0;
+}
+
 } // namespace
 
 FilePackets ReadPackets(const QString& path)
@@ -48,6 +57,8 @@ FilePackets ReadPackets(const QString& path)
         const AVRational base = input->streams[packet->stream_index]->time_base;
         const std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         entry.seconds = pts == AV_NOPTS_VALUE ? 0 : pts * av_q2d(base);
+        if (entry.video)
+            entry.type = PictureType(packet->data, packet->size);
         if (entry.video && result.profileLevel < 0)
             result.profileLevel = ProfileLevel(packet->data, packet->size);
         result.packets.push_back(entry);

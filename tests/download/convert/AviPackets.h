@@ -12,6 +12,9 @@ struct FilePacket {
     bool key = false;
     int size = 0;
     double seconds = 0;  // presentation time
+    // The MPEG-4 picture's coding type from its VOP header: 'I', 'P', 'B',
+    // 'S'; 0 for a chunk without one (sound, an empty repeat).
+    char type = 0;
 };
 
 struct FilePackets {

@@ -7,12 +7,11 @@
 #include "ConvertTest.h"
 
 #include "AviPackets.h"
+#include "PlayerChecks.h"
 #include "support/FlvFiles.h"
 #include "support/MediaProbe.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -59,35 +58,36 @@ QStringList operator+(QStringList a, const char* b)
 const ConvertOptions kSite{InputOrigin::SiteStream, ConvertProfile::Player};
 const ConvertOptions kOriginal{InputOrigin::Other, ConvertProfile::Original};
 
-// Levels by picture size, rate and bit rate (w x h x 3): 160x120 at 25 fps
-// is 2,000 macroblocks a second, past level 1's 1,485.
+// Levels by picture size, rate and bit rate (w x h x 3), of Advanced Simple
+// where B-frames may come (not in a site's stream): 160x120 at 25 fps is
+// 2,000 macroblocks a second, within its level 1's 2,970.
 const InputCase kInputs[] = {
     {"h264_aac_mp4", "in.mp4", 160, 120, 25, kX264 + "-pix_fmt" + "yuv420p" + "-c:a" + "aac", 1,
-     160, 120, 25, "mp3", true, "Simple@L2"},
+     160, 120, 25, "mp3", true, "Advanced Simple@L1"},
     {"vp9_opus_webm", "in.webm", 160, 120, 25,
      {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "200k", "-c:a",
       "libopus"},
-     1, 160, 120, 25, "mp3", true, "Simple@L2"},
+     1, 160, 120, 25, "mp3", true, "Advanced Simple@L1"},
     {"hevc_ac3_mkv", "in.mkv", 160, 120, 25,
      {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error", "-c:a", "ac3"},
-     1, 160, 120, 25, "ac3", false, "Simple@L2"},
+     1, 160, 120, 25, "ac3", false, "Advanced Simple@L1"},
     {"av1_flac_mkv", "in.mkv", 160, 120, 25,
      {"-c:v", "libaom-av1", "-cpu-used", "8", "-b:v", "100k", "-c:a", "flac"}, 1, 160, 120, 25,
-     "mp3", true, "Simple@L2"},
+     "mp3", true, "Advanced Simple@L1"},
     // 10-bit 4:2:2 pictures at full range, as cameras make them.
     {"h264_10bit_422_full_vorbis_mkv", "in.mkv", 160, 120, 25,
      kX264 + "-vf" + "scale=out_range=full,format=yuv422p10le" + "-color_range" + "pc" + "-c:a" +
          "libvorbis",
-     1, 160, 120, 25, "mp3", true, "Simple@L2"},
+     1, 160, 120, 25, "mp3", true, "Advanced Simple@L1"},
     {"h264_444_odd_size_mp3_mp4", "in.mp4", 161, 121, 25,
      kX264 + "-pix_fmt" + "yuv444p" + "-c:a" + "libmp3lame", 1, 160, 120, 25, "mp3", false,
-     "Simple@L2"},
+     "Advanced Simple@L1"},
     // A phone's portrait video: landscape pictures turned by the display
     // matrix, 30 frames per second slowing to 20.
     {"phone_rotated_vfr_mp4", "in.mp4", 160, 96, 30,
      kX264 + "-pix_fmt" + "yuv420p" + "-vf" + "setpts='if(lt(N,30),N/30,1+(N-30)/20)/TB'" +
          "-vsync" + "passthrough" + "-c:a" + "aac",
-     2.5, 96, 160, 30, "mp3", true, "Simple@L2", {InputOrigin::Other, ConvertProfile::Player},
+     2.5, 96, 160, 30, "mp3", true, "Advanced Simple@L1", {InputOrigin::Other, ConvertProfile::Player},
      true},
     // A site's stream keeps its sound's codec.
     {"site_flv_aac", "in.flv", 320, 240, 25,
@@ -95,56 +95,19 @@ const InputCase kInputs[] = {
      kSite},
     // Faster than players go: every other picture.
     {"h264_60fps_mp4", "in.mp4", 320, 240, 60, kX264 + "-pix_fmt" + "yuv420p" + "-c:a" + "aac",
-     1, 320, 240, 30, "mp3", true, "Simple@L3"},
+     1, 320, 240, 30, "mp3", true, "Advanced Simple@L3"},
     // Larger than players go: 1280x720 fits 720x576 as 720x405, even.
     {"h264_720p_mp4", "in.mp4", 1280, 720, 25, kX264 + "-pix_fmt" + "yuv420p" + "-c:a" + "aac",
-     1, 720, 404, 25, "mp3", true, "Simple@L4a"},
-    // For computers: size and rate kept, the header still honest (Simple
-    // ends at 1280x720 at 30 fps).
+     1, 720, 404, 25, "mp3", true, "Advanced Simple@L5"},
+    // For computers: size and rate kept, the header still honest (Advanced
+    // Simple ends at 720x576).
     {"original_720p60_mp4", "in.mp4", 1280, 720, 60,
      kX264 + "-pix_fmt" + "yuv420p" + "-c:a" + "aac", 0.5, 1280, 720, 60, "mp3", true, "Main@L4",
      kOriginal},
     {"original_720p25_mp4", "in.mp4", 1280, 720, 25,
      kX264 + "-pix_fmt" + "yuv420p" + "-c:a" + "aac", 0.5, 1280, 720, 25, "mp3", true,
-     "Simple@L6", kOriginal},
+     "Main@L4", kOriginal},
 };
-
-// profile_and_level_indication values by the names mediainfo gives them.
-int LevelCode(const QString& name)
-{
-    static const std::pair<const char*, int> kCodes[] = {
-        {"Simple@L1", 0x01}, {"Simple@L2", 0x02},  {"Simple@L3", 0x03}, {"Simple@L4a", 0x04},
-        {"Simple@L5", 0x05}, {"Simple@L6", 0x06}, {"Main@L4", 0x34}};
-    for (const auto& [text, code] : kCodes)
-        if (name == QLatin1String(text))
-            return code;
-    return -1;
-}
-
-// Standalone players' limits.
-constexpr double kVbvBits = 3145728;
-constexpr double kPeakBitRate = 4854000;
-constexpr double kMaxAverageBitRate = 4000000;
-constexpr int kMaxKeyFrameDistance = 250;
-
-// The decoder's buffer, filled at the peak rate and emptied by one picture
-// each frame, must never run dry. The encoder starts it three quarters
-// full. Returns the first frame that underflows, or -1.
-int VbvUnderflow(const std::vector<FilePacket>& packets, double frameRate)
-{
-    double fullness = kVbvBits * 3 / 4;
-    int frame = 0;
-    for (const FilePacket& packet : packets) {
-        if (!packet.video)
-            continue;
-        fullness -= packet.size * 8.0;
-        if (fullness < 0)
-            return frame;
-        fullness = std::min(kVbvBits, fullness + kPeakBitRate / frameRate);
-        ++frame;
-    }
-    return -1;
-}
 
 // The longest run of pictures in file order with no sound chunk between
 // them, up to the last sound chunk.
@@ -161,26 +124,6 @@ int LongestSilentRun(const std::vector<FilePacket>& packets)
         }
     }
     return longest;
-}
-
-bool HasProgram(const QString& name)
-{
-    return !QStandardPaths::findExecutable(name).isEmpty();
-}
-
-// stdout and stderr of a program that must end within a minute.
-QString ProgramOutput(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        return program + " did not finish";
-    QString output = QString::fromUtf8(process.readAll());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        output += QStringLiteral("\nERROR: exit code %1").arg(process.exitCode());
-    return output;
 }
 
 // An 8 x 8 grey thumbnail of the first picture, as the ffmpeg command line
@@ -237,57 +180,25 @@ protected:
         return path;
     }
 
-    // Header level, key frames, no B-frames, buffer and rate, interleaving.
+    // Header level, key frames, B-frames (none in a site's stream, at most
+    // one in a row otherwise), buffer and rate, interleaving.
     void ExpectPlayerReady(const FilePackets& file, const InputCase& c)
     {
         EXPECT_EQ(file.profileLevel, LevelCode(c.level)) << c.level.toStdString();
-        EXPECT_EQ(file.videoDelay, 0);
-        int sinceKey = 0;
-        int longestGop = 0;
-        double videoBits = 0;
-        for (const FilePacket& packet : file.packets) {
-            if (!packet.video)
-                continue;
-            sinceKey = packet.key ? 1 : sinceKey + 1;
-            longestGop = std::max(longestGop, sinceKey);
-            videoBits += packet.size * 8.0;
-        }
         ASSERT_FALSE(file.packets.empty());
-        EXPECT_LE(longestGop, kMaxKeyFrameDistance);
+        EXPECT_LE(LongestBRun(file.packets), 1);
+        if (c.options.origin == InputOrigin::SiteStream) {
+            EXPECT_EQ(file.videoDelay, 0);
+            EXPECT_EQ(LongestBRun(file.packets), 0);
+        }
+        EXPECT_LE(LongestGop(file.packets), kMaxKeyFrameDistance);
         if (!c.audio.isEmpty()) {
             EXPECT_LE(LongestSilentRun(file.packets), 2);
         }
         if (c.options.profile == ConvertProfile::Player) {
             EXPECT_LE(c.outRate, 30.0);
-            EXPECT_LE(videoBits / c.seconds, kMaxAverageBitRate);
+            EXPECT_LE(VideoBitRate(file.packets, c.seconds), kMaxAverageBitRate);
             EXPECT_EQ(VbvUnderflow(file.packets, c.outRate), -1);
-        }
-    }
-
-    // mediainfo and GStreamer's AVI demuxer, where installed, read the file
-    // as FFmpeg does.
-    void ExpectOtherReaders(const InputCase& c, const FilePackets& file)
-    {
-        const auto coded = std::count_if(file.packets.begin(), file.packets.end(),
-                                         [](const FilePacket& p) { return p.video && p.size > 0; });
-        const QString avi = Path("out.avi");
-        if (HasProgram("mediainfo")) {
-            const QString info = ProgramOutput(
-                "mediainfo", {"--Inform=Video;%Format_Profile%|%Width%|%Height%|%CodecID%", avi});
-            EXPECT_EQ(info.trimmed(), QStringLiteral("%1|%2|%3|XVID")
-                                          .arg(c.level)
-                                          .arg(c.outWidth)
-                                          .arg(c.outHeight));
-        }
-        if (HasProgram("gst-launch-1.0")) {
-            const QString log = ProgramOutput(
-                "gst-launch-1.0",
-                {"-v", "filesrc", "location=" + avi, "!", "avidemux", "name=d", "d.video_0", "!",
-                 "queue", "!", "avdec_mpeg4", "!", "fakesink", "name=pictures", "silent=false",
-                 "d.audio_0", "!", "queue", "!", "decodebin", "!", "fakesink", "name=sound"});
-            const auto pictures = log.count(QLatin1String("(pictures:sink)"));
-            EXPECT_GE(pictures, coded) << log.right(400).toStdString();
-            EXPECT_FALSE(log.contains(QLatin1String("ERROR"))) << log.right(400).toStdString();
         }
     }
 };
@@ -348,7 +259,9 @@ TEST_P(ConvertInputs, MakesUprightConstantRatePlayerReadyAvi)
     }
     EXPECT_EQ(FfmpegDecodeErrors(Path("out.avi")), "");
     ExpectPlayerReady(packets, c);
-    ExpectOtherReaders(c, packets);
+    ExpectOtherReaders(Path("out.avi"),
+                       QStringLiteral("%1|%2|%3|XVID").arg(c.level).arg(c.outWidth).arg(c.outHeight),
+                       packets);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, ConvertInputs, ::testing::ValuesIn(kInputs),
