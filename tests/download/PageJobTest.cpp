@@ -89,8 +89,9 @@ TEST_P(PageWithVideoJobTest, GivesTheAviNamedAfterTheTitle)
     EXPECT_TRUE(opened.isEmpty());
     // The stream was asked for as yt-dlp would: its own user agent, not ours.
     for (const SiteServer::Seen& seen : server.Requests()) {
-        if (seen.target == kMedia)
+        if (seen.target == kMedia) {
             EXPECT_EQ(seen.userAgent.find("MSIE"), std::string::npos) << seen.userAgent;
+        }
     }
 }
 
