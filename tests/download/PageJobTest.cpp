@@ -2,6 +2,7 @@
 // media and the stream's faults all served on loopback.
 #include "download/DownloadJob.h"
 #include "extractor/ProcessList.h"
+#include "support/ExtractorPages.h"
 #include "support/FaultProxy.h"
 #include "support/JobTest.h"
 #include "support/MediaFiles.h"
@@ -21,21 +22,6 @@
 namespace {
 
 constexpr char kMedia[] = "http://media.example/clips/clip.mp4";
-
-// A page from the extractor's fixtures with its {{PLACEHOLDERS}} filled in.
-std::string Page(const char* name, const std::map<std::string, std::string>& fill)
-{
-    QFile file(QStringLiteral(TAMBLE_EXTRACTOR_PAGES "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(std::string("no page ") + name);
-    std::string page = file.readAll().toStdString();
-    for (const auto& [key, value] : fill) {
-        const std::string placeholder = "{{" + key + "}}";
-        for (auto at = page.find(placeholder); at != std::string::npos; at = page.find(placeholder))
-            page.replace(at, placeholder.size(), value);
-    }
-    return page;
-}
 
 using Messages = std::vector<StatusRecorder::Message>;
 
@@ -79,7 +65,7 @@ TEST_P(PageWithVideoJobTest, GivesTheAviNamedAfterTheTitle)
 {
     server.ServeFile(kMedia, clip, "video/mp4");
     const std::string address = std::string("http://news.example/") + GetParam().name;
-    server.Serve(address, Page(GetParam().page, {{"MEDIA", kMedia}}));
+    server.Serve(address, ExtractorPage(GetParam().page, {{"MEDIA", kMedia}}));
 
     EXPECT_EQ(RunJob(QString::fromStdString(address)), kConverted) << job.Outcome().Remark().toStdString();
     EXPECT_TRUE(job.Outcome().Remark().isEmpty()) << job.Outcome().Remark().toStdString();
@@ -104,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageWithVideoJobTest,
 TEST_F(PageJobTest, PageWithoutAVideoGoesToTheSearchLeavingNothing)
 {
     const std::string address = "http://news.example/story";
-    server.Serve(address, Page("no-video.html", {}));
+    server.Serve(address, ExtractorPage("no-video.html", {}));
 
     EXPECT_EQ(RunJob(QString::fromStdString(address)), kSearched);
     EXPECT_EQ(opened.size(), 1);
@@ -117,7 +103,7 @@ TEST_F(PageJobTest, PageLeadingToAFileOnThisComputerIsRefused)
 {
     const FileState before = StateOf(clip);
     const std::string address = "http://news.example/local";
-    server.Serve(address, Page("og-video.html", {{"MEDIA", "file://" + clip.toStdString()}}));
+    server.Serve(address, ExtractorPage("og-video.html", {{"MEDIA", "file://" + clip.toStdString()}}));
 
     EXPECT_EQ(RunJob(QString::fromStdString(address)), (Messages{{1, 0}, {5, Code(JobError::Other)}, {0, 0}}));
     EXPECT_EQ(job.Outcome().reason, "a page never leads to a file on this computer");
@@ -131,7 +117,7 @@ TEST_F(PageJobTest, SitePageWithoutItsPlayerIsReadByYtDlp)
     // Today's page of one of the five sites: its own markers are gone.
     const std::string watch = "http://video.google.com/videoplay?docid=1234567";
     server.ServeFile(kMedia, clip, "video/mp4");
-    server.Serve(watch, Page("og-video.html", {{"MEDIA", kMedia}}));
+    server.Serve(watch, ExtractorPage("og-video.html", {{"MEDIA", kMedia}}));
 
     EXPECT_EQ(RunJob(QString::fromStdString(watch)), kConverted) << job.Outcome().Remark().toStdString();
     EXPECT_EQ(OutputFiles(), QStringList{QStringLiteral("Harbour at dawn.avi")});
@@ -176,7 +162,7 @@ TEST_F(PageResumeTest, CutStreamResumesWithTheFormatsHeaders)
     const QString root = nginx.Root();
     ASSERT_TRUE(QFile::copy(clip, QDir(root).filePath(QStringLiteral("clip.mp4"))));
     WriteFixture(QDir(root).filePath(QStringLiteral("story.html")),
-                 QByteArray::fromStdString(Page("video-src.html", {{"MEDIA", "http://media.example/clip.mp4"}})));
+                 QByteArray::fromStdString(ExtractorPage("video-src.html", {{"MEDIA", "http://media.example/clip.mp4"}})));
     relay.Plan("clip.mp4", {FaultProxy::Fault::CutHalfway});
 
     EXPECT_EQ(RunJob(QStringLiteral("http://news.example/story.html")), kConverted)

@@ -4,6 +4,7 @@
 #include "extractor/PageExtraction.h"
 
 #include "extractor/ProcessList.h"
+#include "support/ExtractorPages.h"
 #include "support/MediaFiles.h"
 #include "support/SiteServer.h"
 
@@ -81,21 +82,6 @@ protected:
         server.ServeFile(kMedia, clip, "video/mp4");
     }
 
-    // A page from tests/extractor/pages with its {{PLACEHOLDERS}} filled in.
-    static std::string Page(const char* name, const std::map<std::string, std::string>& fill)
-    {
-        QFile file(QStringLiteral(TAMBLE_EXTRACTOR_PAGES "/") + QLatin1String(name));
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(std::string("no page ") + name);
-        std::string page = file.readAll().toStdString();
-        for (const auto& [key, value] : fill) {
-            const std::string placeholder = "{{" + key + "}}";
-            for (auto at = page.find(placeholder); at != std::string::npos; at = page.find(placeholder))
-                page.replace(at, placeholder.size(), value);
-        }
-        return page;
-    }
-
     PageExtraction Extract(const std::string& address, ConvertProfile profile = ConvertProfile::Player,
                            const ExtractionLimits& limits = {})
     {
@@ -132,7 +118,7 @@ class PageWithVideo : public PageExtractionTest, public ::testing::WithParamInte
 TEST_P(PageWithVideo, FoundWithTitleAddressAndHeaders)
 {
     const std::string address = std::string("http://news.example/") + GetParam().name;
-    server.Serve(address, Page(GetParam().page, {{"MEDIA", kMedia}}));
+    server.Serve(address, ExtractorPage(GetParam().page, {{"MEDIA", kMedia}}));
     const ProxyEnvironment proxy(server.ProxyUrl());
 
     const PageExtraction found = Extract(address);
@@ -165,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PageExtractionTest, ProfileChoosesAmongSizes)
 {
     const std::string address = "http://news.example/two-sizes";
-    server.Serve(address, Page("two-sizes.html", {{"HIGH", "http://media.example/hi.mp4"},
+    server.Serve(address, ExtractorPage("two-sizes.html", {{"HIGH", "http://media.example/hi.mp4"},
                                                  {"LOW", "http://media.example/lo.mp4"}}));
     const ProxyEnvironment proxy(server.ProxyUrl());
     const PageExtraction player = Extract(address, ConvertProfile::Player);
@@ -177,7 +163,7 @@ TEST_F(PageExtractionTest, ProfileChoosesAmongSizes)
 TEST_F(PageExtractionTest, PageWithoutVideoIsUnsupportedWithoutNote)
 {
     const std::string address = "http://news.example/text";
-    server.Serve(address, Page("no-video.html", {}));
+    server.Serve(address, ExtractorPage("no-video.html", {}));
     const ProxyEnvironment proxy(server.ProxyUrl());
     const PageExtraction none = Extract(address);
     EXPECT_EQ(none.kind, Kind::Unsupported) << none.reason.toStdString();
@@ -189,7 +175,7 @@ TEST_F(PageExtractionTest, PageLeadingToALocalFileIsRefused)
 {
     const std::string address = "http://news.example/local";
     const FileState before = StateOf(clip);
-    server.Serve(address, Page("og-video.html", {{"MEDIA", "file://" + clip.toStdString()}}));
+    server.Serve(address, ExtractorPage("og-video.html", {{"MEDIA", "file://" + clip.toStdString()}}));
     const ProxyEnvironment proxy(server.ProxyUrl());
     const PageExtraction refused = Extract(address);
     EXPECT_EQ(refused.kind, Kind::Refused);
@@ -201,7 +187,7 @@ TEST_F(PageExtractionTest, PageLeadingToALocalFileIsRefused)
 TEST_F(PageExtractionTest, VideoInPiecesIsNotSupportedYet)
 {
     const std::string address = "http://news.example/live";
-    server.Serve(address, Page("in-pieces.html", {{"MEDIA", "http://media.example/live/list.m3u8"}}));
+    server.Serve(address, ExtractorPage("in-pieces.html", {{"MEDIA", "http://media.example/live/list.m3u8"}}));
     server.Serve("http://media.example/live/list.m3u8",
                  "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nseg0.ts\n#EXT-X-ENDLIST\n",
                  "application/vnd.apple.mpegurl");
