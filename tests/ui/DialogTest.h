@@ -34,10 +34,11 @@ protected:
         dlg.reset();
         dlg = std::make_unique<MainWindow>(folder);
         dlg->SetOpenUrl([this](const QString& url) { opened << url; });
-        // No test reaches the desktop of whoever runs it.
+        // No test reaches the desktop of whoever runs it. A connection
+        // without a name is never connected and starts no D-Bus thread,
+        // whose teardown at exit leaks now and then.
         if (auto* notifier = dlg->findChild<DesktopNotifier*>(QStringLiteral("notifier")))
-            notifier->SetBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                           QStringLiteral("no bus")));
+            notifier->SetBus(QDBusConnection(QString()));
     }
 
     void ShowDialog()
