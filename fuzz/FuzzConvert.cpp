@@ -3,7 +3,7 @@
 // bounded number of packets, so one input cannot run for long.
 
 #include "FuzzCheck.h"
-#include "download/convert/Converter.h"
+#include "convert/ffmpeg/Converter.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -7,7 +7,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/InputArgument.h"
 #include "cli/StopSignals.h"
-#include "download/ConverterLoader.h"
+#include "convert/ConverterLoader.h"
 #include "download/DownloadJob.h"
 #include "download/JobPresenter.h"
 #include "download/JobQueue.h"

@@ -1,6 +1,6 @@
 #include "download/DownloadJob.h"
 
-#include "download/ConverterLoader.h"
+#include "convert/ConverterLoader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "download/EarlyConversion.h"
 
-#include "download/ConverterLoader.h"
+#include "convert/ConverterLoader.h"
 
 #include <QFile>
 

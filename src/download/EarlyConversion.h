@@ -1,8 +1,8 @@
 #pragma once
 
-#include "download/ConvertToAvi.h"
+#include "convert/ConvertToAvi.h"
 #include "download/GrowingFile.h"
-#include "download/ReadOrder.h"
+#include "inputs/ReadOrder.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/GrowingStream.h"
+#include "convert/GrowingStream.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #include "download/JobRun.h"
 
-#include "download/ConverterLoader.h"
+#include "convert/ConverterLoader.h"
 #include "download/EarlyConversion.h"
 #include "download/InputTable.h"
 #include "download/LinkProbe.h"

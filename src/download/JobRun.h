@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/ConvertToAvi.h"
+#include "convert/ConvertToAvi.h"
 #include "download/JobOutcome.h"
 #include "download/JobRequest.h"
 #include "inputs/InputAnswer.h"

@@ -2,7 +2,7 @@
 // itself tells whether it is a video.
 #include "download/LinkProbe.h"
 
-#include "download/MediaSignature.h"
+#include "inputs/MediaSignature.h"
 #include "inputs/PageNote.h"
 #include "platform/Errors.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/ConvertToAvi.h"
+#include "convert/ConvertToAvi.h"
 #include "extractor/ExtractorProgram.h"
 #include "extractor/PageVideo.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/ConvertToAvi.h"
+#include "convert/ConvertToAvi.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 
 #include "inputs/DirectLink.h"
 #include "inputs/LocalInput.h"
-#include "download/MediaSignature.h"
+#include "inputs/MediaSignature.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/MediaProbe.h"
 
-#include "download/convert/FfmpegPtr.h"
+#include "convert/ffmpeg/FfmpegPtr.h"
 
 #include <QProcess>
 

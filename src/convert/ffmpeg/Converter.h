@@ -1,0 +1,63 @@
+#pragma once
+
+#include "convert/ConvertToAvi.h"
+#include "convert/ffmpeg/AudioPipe.h"
+#include "convert/ffmpeg/InputFile.h"
+#include "convert/ffmpeg/OutputFile.h"
+#include "convert/ffmpeg/PipeThread.h"
+#include "convert/ffmpeg/Status.h"
+#include "convert/ffmpeg/VideoPipe.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <optional>
+#include <utility>
+
+namespace convert {
+
+// One conversion, step by step: open the input, set up the output streams,
+// open the codecs and the file, convert packet by packet, drain and finish.
+class Converter {
+public:
+    Converter(QByteArray inputPath, QByteArray outputPath, std::atomic<int>* progress,
+              const std::atomic<bool>* abort);
+
+    // Reads the input from memory instead of the input path.
+    void SetInputBytes(QByteArray bytes) { m_inputBytes = std::move(bytes); }
+    void SetOptions(const ConvertOptions& options) { m_options = options; }
+    // Stops reading after this many packets, as if the input ended there.
+    void LimitPackets(long count) { m_packetLimit = count; }
+
+    Status Run();
+    bool AudioAsMp3() const { return m_audio && m_audio->AsMp3(); }
+    // Why the input ended before its end; empty when it was read whole.
+    const QString& EndedEarly() const { return m_input.EndedEarly(); }
+
+private:
+    Status OpenInput();
+    Status AddStreams();
+    Status OpenCodecs();
+    Status ConvertPackets();
+    Status Finish();
+    Status CheckAbort() const;
+    void Report(int permille) const;
+
+    QByteArray m_inputPath;
+    QByteArray m_outputPath;
+    QByteArray m_inputBytes;
+    long m_packetLimit = -1;
+    ConvertOptions m_options;
+    std::atomic<int>* m_progress;
+    const std::atomic<bool>* m_abort;
+
+    InputFile m_input;
+    OutputFile m_output;
+    std::optional<VideoPipe> m_video;
+    std::optional<AudioPipe> m_audio;
+    // Codes the sound beside the pictures; goes first when the conversion
+    // ends early, as it uses the pipe and the output.
+    std::optional<PipeThread> m_audioThread;
+};
+
+} // namespace convert
