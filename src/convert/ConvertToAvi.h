@@ -49,7 +49,8 @@ struct ConvertOutcome {
     QString Message() const;
 };
 
-// Converts a Flash video file into an AVI file (MPEG-4 video tagged XVID,
+// Converts a video file (a site's Flash stream, or any container FFmpeg
+// reads, known by its content) into an AVI file (MPEG-4 video tagged XVID,
 // audio in the input's codec, or MP3 where the AVI cannot carry that or this
 // build cannot encode it). A stream that is cut or unreadable past some point
 // is converted up to there. Paths are 8-bit (UTF-8) file names. progress, when

@@ -22,8 +22,8 @@
 // The program's main window: a frameless skinned dialog with the address and
 // folder boxes, four image buttons and the activity log. It owns the download
 // job, its queue and the news checker, turns clicks, pastes and drops into
-// jobs and browser calls, and their posted events and its two timers into log
-// text.
+// jobs and browser calls, and the job's queued signals and its two timers
+// into log text.
 class MainWindow : public QDialog {
     Q_OBJECT
 public:
