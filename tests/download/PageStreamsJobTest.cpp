@@ -1,0 +1,184 @@
+// Whole jobs on pages whose video yt-dlp fetches in pieces (HLS, DASH with
+// picture and sound apart) and pages with several videos: Debian's yt-dlp,
+// pages and media served on loopback, the AVIs read back with FFmpeg.
+#include "download/DownloadJob.h"
+#include "download/JobQueue.h"
+#include "extractor/ProcessList.h"
+#include "support/ExtractorPages.h"
+#include "support/JobTest.h"
+#include "support/MediaFiles.h"
+#include "support/MediaProbe.h"
+#include "support/StreamFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr char kPage[] = "http://news.example/live";
+constexpr char kHls[] = "http://media.example/hls/";
+constexpr char kDash[] = "http://media.example/dash/";
+
+const JobTest::Messages kConverted{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}};
+
+class PageStreamsJobTest : public JobTest {
+protected:
+    PageStreamsJobTest() { config.SetExtractor(QString()); }
+
+    // A page whose one video is the playlist or manifest at media.
+    void ServePage(const std::string& media)
+    {
+        server.Serve(kPage, ExtractorPage("in-pieces.html", {{"MEDIA", media}}));
+    }
+
+    // Everything in the temp folder, folders included: yt-dlp's pieces too.
+    QStringList TempEntries() const
+    {
+        return QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    // The one AVI, XVID video and the sound as long as the pictures.
+    void ExpectOneGoodAvi(double seconds)
+    {
+        const QStringList files = OutputFiles();
+        ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+        ASSERT_TRUE(files[0].endsWith(".avi")) << files[0].toStdString();
+        const QString path = output.filePath(files[0]);
+        const ProbeInfo avi = ProbeFile(path);
+        EXPECT_EQ(avi.format, "avi") << avi.error.toStdString();
+        ASSERT_NE(avi.Find("video"), nullptr);
+        EXPECT_EQ(FourCc(avi.Find("video")->codecTag), "XVID");
+        EXPECT_NEAR(avi.Find("video")->frames, seconds * 10, 2);
+        ASSERT_NE(avi.Find("audio"), nullptr);
+        EXPECT_NEAR(avi.Find("audio")->soundSeconds, seconds, 0.25);
+        EXPECT_TRUE(FfmpegDecodeErrors(path).isEmpty());
+    }
+
+    void ExpectNothingLeft()
+    {
+        EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(", ").toStdString();
+        EXPECT_TRUE(ProcessesNaming("load-info-json").empty());
+    }
+
+    QString Pieces(const char* name) const { return fixtures.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(PageStreamsJobTest, HlsPageBecomesAnAvi)
+{
+    QDir(fixtures.path()).mkdir("hls");
+    MakeHls(Pieces("hls"), {160, 120, 3.0, 10});
+    ServeFolder(server, kHls, Pieces("hls"));
+    ServePage(std::string(kHls) + "index.m3u8");
+
+    EXPECT_EQ(RunJob(kPage), kConverted) << job.Outcome().Remark().toStdString();
+    EXPECT_TRUE(job.Outcome().Remark().isEmpty()) << job.Outcome().Remark().toStdString();
+    ExpectOneGoodAvi(3.0);
+    // The live figure counted what yt-dlp wrote.
+    EXPECT_GT(job.Outcome().bytes, 10000u);
+    ExpectNothingLeft();
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(PageStreamsJobTest, DashPictureAndSoundApartBecomeOneAvi)
+{
+    QDir(fixtures.path()).mkdir("dash");
+    MakeDash(Pieces("dash"), {160, 120, 3.0, 10});
+    ServeFolder(server, kDash, Pieces("dash"));
+    ServePage(std::string(kDash) + "manifest.mpd");
+
+    EXPECT_EQ(RunJob(kPage), kConverted) << job.Outcome().Remark().toStdString();
+    ExpectOneGoodAvi(3.0);
+    ExpectNothingLeft();
+}
+
+// A segment that never comes: held until the test lets it go.
+class HeldSegmentTest : public PageStreamsJobTest {
+protected:
+    HeldSegmentTest()
+    {
+        QDir(fixtures.path()).mkdir("hls");
+        MakeHls(Pieces("hls"), {160, 120, 3.0, 10});
+        ServeFolder(server, kHls, Pieces("hls"));
+        server.ServeHandler(std::string(kHls) + "seg1.ts", [release = release](const httplib::Request&,
+                                                                               httplib::Response& response) {
+            for (int i = 0; i < 1200 && !*release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            response.status = 404;
+        });
+        ServePage(std::string(kHls) + "index.m3u8");
+    }
+    ~HeldSegmentTest() override { *release = true; }
+
+    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+};
+
+TEST_F(HeldSegmentTest, AbortDuringTheDownloadLeavesNothing)
+{
+    job.Start({QString::fromLatin1(kPage), output.path()});
+    ASSERT_TRUE(WaitUntil([&] { return !ProcessesNaming("load-info-json").empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return job.Stage() == JobStage::Downloading; }));
+    job.Abort();
+    EXPECT_TRUE(recorder.WaitForIdle(10000));
+    job.Wait();
+
+    EXPECT_EQ(job.Outcome().reason, "aborted");
+    EXPECT_TRUE(OutputFiles().isEmpty());
+    ExpectNothingLeft();
+}
+
+TEST_F(HeldSegmentTest, ServerThatStopsSendingEndsAfterTheStall)
+{
+    job.Session().SetStallRule({2, 1024});
+    EXPECT_EQ(RunJob(kPage), (Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}))
+        << job.Outcome().Remark().toStdString();
+    EXPECT_FALSE(job.Outcome().reason.isEmpty());
+    EXPECT_TRUE(OutputFiles().isEmpty());
+    ExpectNothingLeft();
+}
+
+// A page with two videos: each becomes a job of the queue, named by its
+// own title.
+TEST_F(PageStreamsJobTest, PageWithTwoVideosQueuesEach)
+{
+    const QString first = MakeClip(fixtures.filePath("first.mp4"), {160, 120, 2.0, 10});
+    const QString second = MakeClip(fixtures.filePath("second.mp4"), {160, 120, 2.0, 10});
+    server.ServeFile("http://media.example/first.mp4", first, "video/mp4");
+    server.ServeFile("http://media.example/second.mp4", second, "video/mp4");
+    server.Serve(kPage, ExtractorPage("two-videos.html", {{"FIRST", "http://media.example/first.mp4"},
+                                                          {"SECOND", "http://media.example/second.mp4"}}));
+
+    JobQueue queue(job);
+    QStringList started;
+    QObject::connect(&queue, &JobQueue::jobStarted, [&](const QString& address) { started << address; });
+    QueueTally tally;
+    QEventLoop loop;
+    QObject::connect(&queue, &JobQueue::queueFinished, [&](const QueueTally& ended) {
+        tally = ended;
+        loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    queue.Add(QString::fromLatin1(kPage), output.path());
+    loop.exec();
+
+    EXPECT_EQ(started.size(), 3) << started.join(", ").toStdString();
+    EXPECT_EQ(tally.saved, 2);
+    EXPECT_TRUE(tally.failed.isEmpty()) << tally.failed.join(", ").toStdString();
+    const QStringList files = OutputFiles();
+    ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    for (const QString& name : files) {
+        const ProbeInfo avi = ProbeFile(output.filePath(name));
+        EXPECT_EQ(avi.format, "avi") << name.toStdString();
+        ASSERT_NE(avi.Find("video"), nullptr);
+        EXPECT_EQ(avi.Find("video")->frames, 20);
+    }
+    EXPECT_TRUE(TempEntries().isEmpty());
+}
+
+}  // namespace
