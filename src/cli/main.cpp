@@ -110,7 +110,10 @@ int main(int argc, char* argv[])
         return EXIT_BAD_ARGUMENTS;
     }
     SetConverterLogVerbose(options.verbose);
-    const bool several = addresses->size() > 1;
+    // Several addresses, or one page that gave several videos, are reported
+    // video by video.
+    bool several = addresses->size() > 1;
+    int videos = static_cast<int>(addresses->size());
 
     DownloadJob job;
     const bool live = isatty(STDOUT_FILENO) == 1;
@@ -132,6 +135,10 @@ int main(int argc, char* argv[])
     // reason and the kept stream go to stderr, the search address under the
     // entry.
     QObject::connect(&queue, &JobQueue::jobFinished, [&](const QString& address, const JobOutcome& outcome) {
+        if (!outcome.videos.isEmpty()) {
+            several = true;
+            videos += static_cast<int>(outcome.videos.size()) - 1;
+        }
         if (StopSignal() != 0) {
             // Nothing more starts; an entry cut short has no remarks.
             queue.Abort();
@@ -162,13 +169,13 @@ int main(int argc, char* argv[])
 
     const int signal = StopSignal();
     const JobOutcome& outcome = job.Outcome();
-    const int exitStatus = several ? QueueExitStatus(signal, tally.saved, static_cast<int>(addresses->size()))
+    const int exitStatus = several ? QueueExitStatus(signal, tally.saved, videos)
                                    : ExitStatusFor(signal, outcome.Searched(), outcome.error);
     if (signal != 0 && exitStatus != EXIT_SAVED) {
         PrintError(signal == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("terminated"));
         return exitStatus;
     }
     if (several)
-        std::fprintf(stderr, "%s\n", Summary(tally, addresses->size()).toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", Summary(tally, videos).toLocal8Bit().constData());
     return exitStatus;
 }

@@ -46,7 +46,7 @@ void JobQueue::StartNext()
     }
     m_current = m_waiting.takeFirst();
     m_tally.folder = m_current->folder;
-    m_job.Start({m_current->address, m_current->folder, m_profile, m_written});
+    m_job.Start({m_current->address, m_current->folder, m_profile, m_written, m_current->item});
     emit jobStarted(m_current->address);
 }
 
@@ -66,13 +66,21 @@ void JobQueue::EndJob(const JobOutcome& outcome)
         return;
     const Entry ended = *m_current;
     m_current.reset();
+    if (!outcome.videos.isEmpty()) {
+        // The page's videos run next, in the page's order.
+        for (auto video = outcome.videos.crbegin(); video != outcome.videos.crend(); ++video)
+            m_waiting.prepend({ended.address, ended.folder, *video});
+        emit jobFinished(ended.Name(), outcome);
+        StartNext();
+        return;
+    }
     if (outcome.Failed() || outcome.Searched())
-        m_tally.failed << ended.address;
+        m_tally.failed << ended.Name();
     else
         ++m_tally.saved;
     if (!outcome.Failed() && !outcome.outputPath.isEmpty())
         m_written << outcome.outputPath;
-    emit jobFinished(ended.address, outcome);
+    emit jobFinished(ended.Name(), outcome);
     StartNext();
 }
 

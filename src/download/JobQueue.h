@@ -50,7 +50,10 @@ public:
 
 signals:
     void jobStarted(const QString& address);
-    void jobFinished(const QString& address, const JobOutcome& outcome);
+    // name: the address, or the title of one video of a page. A page with
+    // several videos ends with them in outcome.videos: they run next, and
+    // only they count in the tally.
+    void jobFinished(const QString& name, const JobOutcome& outcome);
     // The last job has ended; nothing waits.
     void queueFinished(const QueueTally& tally);
 
@@ -58,6 +61,11 @@ private:
     struct Entry {
         QString address;
         QString folder;
+        // One video of the page at address; position 0 for the address itself.
+        PageItem item;
+
+        // What the user knows it by: the video's title, else the address.
+        const QString& Name() const { return item.position > 0 ? item.title : address; }
     };
 
     void StartNext();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/ConvertToAvi.h"
+#include "download/JobOutcome.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,9 +11,9 @@
 // What one job is asked to do.
 struct JobRequest {
     JobRequest(QString address, QString folder, ConvertProfile profile = ConvertProfile::Player,
-               QStringList writtenBefore = {})
+               QStringList writtenBefore = {}, PageItem item = {})
         : address(std::move(address)), folder(std::move(folder)), profile(profile),
-          writtenBefore(std::move(writtenBefore))
+          writtenBefore(std::move(writtenBefore)), item(std::move(item))
     {
     }
 
@@ -24,4 +25,7 @@ struct JobRequest {
     // AVI files that earlier jobs of the same run wrote: a name among them
     // gets " (2)", " (3)"... rather than replacing one.
     QStringList writtenBefore;
+    // One video of the page at address, which an earlier job found among
+    // several; position 0: the address as typed.
+    PageItem item;
 };

@@ -21,11 +21,11 @@ std::string ErrnoText(const char* action, const QString& path)
 
 }  // namespace
 
-TempFile::TempFile(const QString& prefix)
+TempFile::TempFile(const QString& prefix, const QString& inFolder)
 {
     // Qt gives an empty path when TMPDIR names a missing folder; never fall
     // back to the working folder.
-    const QString folder = QDir::tempPath();
+    const QString folder = inFolder.isEmpty() ? QDir::tempPath() : inFolder;
     if (folder.isEmpty())
         throw FileError("the temporary-files folder does not exist");
     QByteArray pattern = QFile::encodeName(QDir(folder).filePath(prefix + "XXXXXX"));

@@ -10,8 +10,10 @@
 // deletes it.
 class TempFile {
 public:
-    // Throws FileError when the file cannot be created.
-    explicit TempFile(const QString& prefix);
+    // Throws FileError when the file cannot be created. folder: another
+    // folder to make it in (one of the job's own); empty for the
+    // temporary-files folder.
+    explicit TempFile(const QString& prefix, const QString& folder = {});
     ~TempFile();
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;

@@ -22,6 +22,11 @@ void MainWindow::ConnectJob()
 {
     connect(&m_queue, &JobQueue::jobStarted, this, &MainWindow::OnJobStarted);
     connect(&m_queue, &JobQueue::queueFinished, this, &MainWindow::OnQueueFinished);
+    // A page's videos are queued as typed addresses are.
+    connect(&m_queue, &JobQueue::jobFinished, this, [this](const QString&, const JobOutcome& outcome) {
+        for (const PageItem& video : outcome.videos)
+            m_log.InsertLine(QStringLiteral("Queued: %1").arg(video.title));
+    });
     m_presenter.Follow(m_job);
     connect(&m_presenter, &JobPresenter::textAppended, &m_log, &ActivityLog::Append);
     connect(&m_presenter, &JobPresenter::figureChanged, &m_log, [this](const QString& figure) {

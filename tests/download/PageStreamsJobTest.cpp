@@ -26,7 +26,7 @@ constexpr char kPage[] = "http://news.example/live";
 constexpr char kHls[] = "http://media.example/hls/";
 constexpr char kDash[] = "http://media.example/dash/";
 
-const JobTest::Messages kConverted{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}};
+const std::vector<StatusRecorder::Message> kConverted{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}};
 
 class PageStreamsJobTest : public JobTest {
 protected:
