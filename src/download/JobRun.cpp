@@ -156,13 +156,19 @@ JobRun::Fetched JobRun::FetchFromPage(const QString& note)
         return none;
     case PageExtraction::Kind::Aborted:
         throw std::runtime_error("aborted");
+    case PageExtraction::Kind::Several:
+        throw PageError(QStringLiteral("not supported yet"), {});
     case PageExtraction::Kind::Refused:
     case PageExtraction::Kind::Failed:
         throw PageError(page.reason, page.note);
     }
+    // Only one plain file with picture and sound is fetched so far.
+    if (page.video.formats.size() != 1 || !page.video.formats.front().Plain())
+        throw PageError(QStringLiteral("not supported yet"), {});
+    const PageFormat& format = page.video.formats.front();
     FetchTarget target;
-    target.streamUrl = page.video.address;
-    target.headers = StreamHeaders(page.video.headers);
+    target.streamUrl = format.address;
+    target.headers = StreamHeaders(format.headers);
     target.fileName = AviFileName(page.video.title, NameRule::AnyScript);
     target.origin = InputOrigin::Other;
     return Download(target);

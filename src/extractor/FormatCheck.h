@@ -2,16 +2,16 @@
 
 #include "extractor/PageVideo.h"
 
-// Whether our own transfer can fetch the format yt-dlp chose.
+// Who can fetch a format yt-dlp chose.
 enum class FormatFit {
-    // One http or https file.
+    // One http or https file: our own transfer.
     Fetchable,
-    // Its address is not http or https (file://, ftp://, rtmp://...): a page
-    // never leads to a file on this computer, nor to another scheme.
+    // Its address is on this computer or names no host (file://, a bare path,
+    // data:...): a page never leads there, so nothing fetches it.
     NotWeb,
-    // An http(s) address fetched some other way: a playlist of segments
-    // (m3u8_native, http_dash_segments...).
+    // Any other protocol (m3u8_native, http_dash_segments, rtmp...): yt-dlp
+    // downloads it, often in pieces.
     InPieces,
 };
 
-FormatFit CheckFormat(const PageVideo& video);
+FormatFit CheckFormat(const PageFormat& format);

@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
+#include <variant>
 
 namespace {
 
@@ -25,18 +27,24 @@ PageExtraction Make(Kind kind, QString reason = {}, QString note = {})
     return result;
 }
 
-QStringList Arguments(const QString& address, ConvertProfile profile, const ExtractionLimits& limits)
+QStringList Arguments(const QString& address, ConvertProfile profile, const ExtractionLimits& limits,
+                      int playlistItem)
 {
-    return {QStringLiteral("--ignore-config"),
-            QStringLiteral("--no-update"),
-            QStringLiteral("--socket-timeout"),
-            QString::number(limits.socketTimeout.count()),
-            QStringLiteral("--no-playlist"),
-            QStringLiteral("-J"),
-            QStringLiteral("-f"),
-            FormatSelection(profile),
-            QStringLiteral("--"),
-            address};
+    QStringList arguments{QStringLiteral("--ignore-config"),
+                          QStringLiteral("--no-update"),
+                          QStringLiteral("--socket-timeout"),
+                          QString::number(limits.socketTimeout.count()),
+                          QStringLiteral("--no-playlist"),
+                          QStringLiteral("-J"),
+                          QStringLiteral("-f"),
+                          FormatSelection(profile)};
+    // A list answers with its entries' pages only, not each one read.
+    if (playlistItem > 0)
+        arguments << QStringLiteral("--playlist-items") << QString::number(playlistItem);
+    else
+        arguments << QStringLiteral("--flat-playlist");
+    arguments << QStringLiteral("--") << address;
+    return arguments;
 }
 
 // The program's own version line, or empty when it gives none.
@@ -95,26 +103,23 @@ PageExtraction TooOld(const QString& program, const QString& option, const std::
     return Make(Kind::Failed, QStringLiteral("%1 is too old (it does not know %2)").arg(who, option));
 }
 
+PageExtraction Refused(const PageFormat& format)
+{
+    const QString scheme = QUrl(format.address).scheme().toLower();
+    if (scheme.isEmpty() || scheme == QLatin1String("file"))
+        return Make(Kind::Refused, QStringLiteral("a page never leads to a file on this computer"));
+    return Make(Kind::Refused, QStringLiteral("this page's video is not an http or https address (%1)").arg(scheme));
+}
+
 PageExtraction Checked(PageVideo video)
 {
-    switch (CheckFormat(video)) {
-    case FormatFit::Fetchable: {
-        PageExtraction result = Make(Kind::Found);
-        result.video = std::move(video);
-        return result;
+    for (const PageFormat& format : video.formats) {
+        if (CheckFormat(format) == FormatFit::NotWeb)
+            return Refused(format);
     }
-    case FormatFit::NotWeb: {
-        const QString scheme = QUrl(video.address).scheme().toLower();
-        if (scheme.isEmpty() || scheme == QLatin1String("file"))
-            return Make(Kind::Refused, QStringLiteral("a page never leads to a file on this computer"));
-        return Make(Kind::Refused,
-                    QStringLiteral("this page's video is not an http or https address (%1)").arg(scheme));
-    }
-    case FormatFit::InPieces:
-        break;
-    }
-    return Make(Kind::Failed, QStringLiteral("this page's video comes in pieces (%1), which is not supported yet")
-                                  .arg(video.protocol));
+    PageExtraction result = Make(Kind::Found);
+    result.video = std::move(video);
+    return result;
 }
 
 PageExtraction Unavailable(ExtractorProgram::State state)
@@ -143,13 +148,19 @@ PageExtraction FromFailure(const QString& program, const ProcessResult& run, con
     return Failed(program, FailureReason(run, limits), abort);
 }
 
-PageExtraction FromAnswer(const QString& program, YtDlpAnswer answer, const std::atomic<bool>& abort)
+// What one entry of a list gave: that video or an error, never a list.
+PageExtraction FromItemAnswer(const QString& program, YtDlpAnswer answer, int playlistItem,
+                              const std::atomic<bool>& abort)
 {
-    if (std::holds_alternative<NoVideo>(answer))
-        return Make(Kind::Unsupported);
+    if (auto* video = std::get_if<PageVideo>(&answer))
+        return Checked(std::move(*video));
     if (const auto* error = std::get_if<AnswerError>(&answer))
         return Failed(program, error->reason, abort);
-    return Checked(std::get<PageVideo>(std::move(answer)));
+    if (std::holds_alternative<NoVideo>(answer))
+        return Make(Kind::Failed, QStringLiteral("yt-dlp found no video %1 on this page").arg(playlistItem));
+    return Make(Kind::Failed, QStringLiteral("video %1 of this page is a list of videos itself, "
+                                             "which is not supported")
+                                  .arg(playlistItem));
 }
 
 }  // namespace
@@ -157,22 +168,38 @@ PageExtraction FromAnswer(const QString& program, YtDlpAnswer answer, const std:
 QString FormatSelection(ConvertProfile profile)
 {
     // "<=?" lets formats of unknown height through.
-    return profile == ConvertProfile::Player ? QStringLiteral("b[height<=?576]/b") : QStringLiteral("b");
+    return profile == ConvertProfile::Player ? QStringLiteral("b[height<=?576]/bv[height<=?576]+ba/b")
+                                             : QStringLiteral("bv*+ba/b");
 }
 
 PageExtraction ExtractPageVideo(const ExtractorProgram& program, const QString& address,
                                 ConvertProfile profile, const std::atomic<bool>& abort,
-                                const ExtractionLimits& limits)
+                                const ExtractionLimits& limits, int playlistItem)
 {
     if (program.state != ExtractorProgram::State::Ready)
         return Unavailable(program.state);
     ProcessLimits processLimits;
     processLimits.overall = limits.overall;
-    const ProcessResult run =
-        RunExtractorProcess(program.path, Arguments(address, profile, limits), processLimits, abort);
+    const ProcessResult run = RunExtractorProcess(program.path, Arguments(address, profile, limits, playlistItem),
+                                                  processLimits, abort);
     if (run.end == ProcessResult::End::Aborted || abort.load())
         return Make(Kind::Aborted);
     if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
         return FromFailure(program.path, run, limits, abort);
-    return FromAnswer(program.path, ReadYtDlpAnswer(run.output), abort);
+    YtDlpAnswer answer = ReadYtDlpAnswer(run.output);
+    if (playlistItem > 0)
+        return FromItemAnswer(program.path, std::move(answer), playlistItem, abort);
+    if (std::holds_alternative<NoVideo>(answer))
+        return Make(Kind::Unsupported);
+    if (const auto* error = std::get_if<AnswerError>(&answer))
+        return Failed(program.path, error->reason, abort);
+    if (auto* video = std::get_if<PageVideo>(&answer))
+        return Checked(std::move(*video));
+    const PageList& list = std::get<PageList>(answer);
+    // One entry that the listing only named: read it on its own.
+    if (list.entries.size() == 1)
+        return ExtractPageVideo(program, address, profile, abort, limits, list.entries.front().position);
+    PageExtraction several = Make(Kind::Several);
+    several.entries = list.entries;
+    return several;
 }

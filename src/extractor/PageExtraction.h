@@ -12,8 +12,12 @@
 // What asking yt-dlp about a page gave.
 struct PageExtraction {
     enum class Kind {
-        // video holds one http(s) file to fetch.
+        // video holds the format or formats to fetch: each Plain() one by
+        // our own transfer, the others by yt-dlp.
         Found,
+        // The page holds several videos, listed in entries; ask again with
+        // one's position to get it.
+        Several,
         // yt-dlp has nothing for this page ("Unsupported URL", or no video
         // on it): the search, as for any unknown address; no note.
         Unsupported,
@@ -21,8 +25,8 @@ struct PageExtraction {
         NotInstalled,
         // The setting says never to run one.
         Off,
-        // The chosen format's address is not http or https (a file on this
-        // computer, another scheme); reason says so. Nothing to fetch.
+        // A chosen format's address is on this computer or names no host;
+        // reason says so. Nothing to fetch.
         Refused,
         // reason says why, for the user; note may add the version's age.
         Failed,
@@ -31,6 +35,7 @@ struct PageExtraction {
     };
     Kind kind = Kind::Failed;
     PageVideo video;
+    QList<PageEntry> entries;
     QString reason;
     QString note;
 };
@@ -44,13 +49,24 @@ struct ExtractionLimits {
     std::chrono::milliseconds overall{120'000};
 };
 
-// Asks yt-dlp (program) for the video on the page at address, one file
-// chosen for profile: for Player the best with picture and sound at most 576
-// lines high (or of unknown height), else the best; for Original the best.
-// Runs `PROGRAM --ignore-config --no-update --socket-timeout S --no-playlist
-// -J -f SELECTION -- ADDRESS` as a separate process group, on the calling
-// thread, blocking; nothing of it outlives the call. A playlist gives its
-// first video. At the edges:
+// Asks yt-dlp (program) for the video on the page at address, its formats
+// chosen for profile (see FormatSelection). Runs
+// `PROGRAM --ignore-config --no-update --socket-timeout S --no-playlist -J
+// -f SELECTION` followed by `--flat-playlist` for the page as typed
+// (playlistItem 0), or by `--playlist-items N` for its Nth video, then
+// `-- ADDRESS`, as a separate process group, on the calling thread, blocking;
+// nothing of it outlives the call. yt-dlp only answers: it never downloads
+// or merges anything. --no-playlist makes a watch page that names a list
+// give its one video; the flat listing makes a long list answer fast.
+// For the page as typed:
+// - a video: Found;
+// - a list of two or more: Several, each entry's title as yt-dlp gives it
+//   ("PAGE TITLE (N)" when it gives none) and its position;
+// - a list of one: that video, asked for again by position when the listing
+//   holds only its page.
+// For playlistItem N > 0 that one video, Found or an error, never Several
+// ("yt-dlp found no video N on this page" when there is none).
+// At the edges:
 // - program Off or NotInstalled: that kind at once, nothing run
 //   (NotInstalled with the note "yt-dlp is not installed; with it this page
 //   could be read (apt install yt-dlp, or [extractor] Program in the
@@ -61,19 +77,20 @@ struct ExtractionLimits {
 //   (it does not know OPT)" ("this yt-dlp" when --version says nothing);
 // - any other failure: Failed, "yt-dlp: " and its last ERROR line without
 //   the bug-report tail, or our own words when there is none (time-out,
-//   crash, exit status, an answer over 8 MiB or not JSON, picture and sound
-//   apart); note "yt-dlp VERSION is N days old; sites change often, and a
-//   newer one may read this page" when its version is over 90 days old;
-// - a format whose address is not http(s): Refused, "a page never leads to
-//   a file on this computer" (a file:// address or a bare path) or "this
-//   page's video is not an http or https address (SCHEME)";
-// - an http(s) format fetched in pieces: Failed, "this page's video comes in
-//   pieces (PROTOCOL), which is not supported yet";
+//   crash, exit status, an answer over 8 MiB or not JSON); note "yt-dlp
+//   VERSION is N days old; sites change often, and a newer one may read this
+//   page" when its version is over 90 days old;
+// - a format on this computer or without a host: Refused, "a page never
+//   leads to a file on this computer" (a file:// address or a bare path) or
+//   "this page's video is not an http or https address (SCHEME)";
 // - abort set: Aborted within about 50 ms, no note.
-// Headers and cookies are never put into a reason or a note.
+// Headers, cookies and infoJson are never put into a reason or a note.
 PageExtraction ExtractPageVideo(const ExtractorProgram& program, const QString& address,
                                 ConvertProfile profile, const std::atomic<bool>& abort,
-                                const ExtractionLimits& limits = {});
+                                const ExtractionLimits& limits = {}, int playlistItem = 0);
 
-// yt-dlp's format selection for a profile.
+// yt-dlp's format selection for a profile: for Player one file with picture
+// and sound at most 576 lines high (or of unknown height), else the best
+// video-only one as high at most with the best sound, else the best; for
+// Original the best picture with the best sound, else the best file.
 QString FormatSelection(ConvertProfile profile);

@@ -4,20 +4,34 @@
 #include <QList>
 #include <QString>
 
-// The video yt-dlp chose on a page: what our own transfer needs to fetch it.
-// headers hold secrets (cookies, tokens): never log or show them.
-struct PageVideo {
-    QString title;
-    // The chosen format's address, as yt-dlp gave it.
-    QString address;
-    // yt-dlp's name for how it is fetched: "http", "https", "m3u8_native",
-    // "file"...
-    QString protocol;
-    // The file extension without a dot, e.g. "mp4".
-    QString extension;
+// One format yt-dlp chose: a file with picture, sound or both.
+struct PageFormat {
+    QString address;    // as yt-dlp gave it
+    QString protocol;   // "http", "https", "m3u8_native", "http_dash_segments"...
+    QString extension;  // without the dot
     QString formatId;
     // Every request for it sends these, each "Name: value", in name order;
     // the format's cookies, when yt-dlp gives them apart, as one last
     // "Cookie: ..." line.
-    QList<QByteArray> headers;
+    QList<QByteArray> headers;  // secrets: never log or show
+    bool hasVideo = true;
+    bool hasAudio = true;
+    // Plain http(s): our own transfer fetches it; anything else yt-dlp downloads.
+    bool Plain() const;
+};
+
+// The video yt-dlp chose on a page: what the job needs to fetch it.
+struct PageVideo {
+    QString title;
+    // One format with picture and sound, or the picture then the sound.
+    QList<PageFormat> formats;
+    // yt-dlp's answer for this one video (for --load-info-json when a
+    // format comes in pieces). Holds secrets: never log or show it.
+    QByteArray infoJson;
+};
+
+// One video of a page that holds several, as yt-dlp listed it.
+struct PageEntry {
+    QString title;
+    int position = 0;  // 1-based, for --playlist-items
 };

@@ -6,16 +6,24 @@
 #include <QJsonParseError>
 #include <QStringList>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
+QString Text(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
 // yt-dlp numbers the videos of an HTML5 page even when there is only one:
-// "Title (1)".
+// "Title (1)". Where the page holds more, the number tells them apart.
 QString TitleOf(const QJsonObject& video)
 {
-    QString title = video.value(QLatin1String("title")).toString().trimmed();
+    QString title = Text(video, "title").trimmed();
     const QLatin1String firstOfPage(" (1)");
-    if (video.value(QLatin1String("extractor_key")).toString() == QLatin1String("HTML5MediaEmbed") &&
-        title.endsWith(firstOfPage))
+    if (Text(video, "extractor_key") == QLatin1String("HTML5MediaEmbed") &&
+        video.value(QLatin1String("playlist_count")).toInt(1) <= 1 && title.endsWith(firstOfPage))
         title.chop(firstOfPage.size());
     return title;
 }
@@ -46,21 +54,84 @@ QList<QByteArray> HeadersOf(const QJsonObject& video)
     return headers;
 }
 
-YtDlpAnswer VideoOf(const QJsonObject& video)
+// A codec of "none" is yt-dlp's word for a stream the format lacks; a
+// missing one says nothing.
+bool Has(const QJsonObject& format, const char* codec)
 {
-    if (video.contains(QLatin1String("requested_formats")))
-        return AnswerError{QStringLiteral(
-            "this page's video comes with picture and sound apart, which is not supported yet")};
-    PageVideo found;
-    found.address = video.value(QLatin1String("url")).toString();
-    if (found.address.isEmpty())
-        return AnswerError{QStringLiteral("yt-dlp gave no address for the video")};
-    found.title = TitleOf(video);
-    found.protocol = video.value(QLatin1String("protocol")).toString();
-    found.extension = video.value(QLatin1String("ext")).toString();
-    found.formatId = video.value(QLatin1String("format_id")).toString();
-    found.headers = HeadersOf(video);
+    return Text(format, codec) != QLatin1String("none");
+}
+
+PageFormat FormatOf(const QJsonObject& format, const QJsonObject& video)
+{
+    PageFormat found;
+    found.address = Text(format, "url");
+    found.protocol = Text(format, "protocol");
+    found.extension = Text(format, "ext");
+    found.formatId = Text(format, "format_id");
+    // A requested format without headers of its own gets the video's.
+    found.headers = HeadersOf(format.contains(QLatin1String("http_headers")) ? format : video);
+    found.hasVideo = Has(format, "vcodec");
+    found.hasAudio = Has(format, "acodec");
     return found;
+}
+
+YtDlpAnswer VideoOf(const QJsonObject& video, QByteArray infoJson)
+{
+    PageVideo found;
+    found.title = TitleOf(video);
+    found.infoJson = std::move(infoJson);
+    const QJsonValue requested = video.value(QLatin1String("requested_formats"));
+    if (requested.isArray()) {
+        for (const QJsonValue& format : requested.toArray())
+            found.formats.append(FormatOf(format.toObject(), video));
+    } else {
+        found.formats.append(FormatOf(video, video));
+    }
+    const bool noAddress = found.formats.isEmpty() ||
+                           std::any_of(found.formats.cbegin(), found.formats.cend(),
+                                       [](const PageFormat& format) { return format.address.isEmpty(); });
+    if (noAddress)
+        return AnswerError{QStringLiteral("yt-dlp gave no address for the video")};
+    // The picture first, then the sound.
+    std::stable_sort(found.formats.begin(), found.formats.end(),
+                     [](const PageFormat& a, const PageFormat& b) { return a.hasVideo && !b.hasVideo; });
+    return found;
+}
+
+// An entry that yt-dlp resolved, formats chosen; a flat listing's entries
+// ("url", "url_transparent") and nested playlists only name their page.
+bool Resolved(const QJsonObject& entry)
+{
+    const QString type = Text(entry, "_type");
+    return type.isEmpty() || type == QLatin1String("video");
+}
+
+YtDlpAnswer PlaylistOf(const QJsonObject& playlist)
+{
+    const QString title = Text(playlist, "title").trimmed();
+    const QJsonArray entries = playlist.value(QLatin1String("entries")).toArray();
+    PageList list;
+    list.title = title;
+    QJsonObject only;
+    for (qsizetype at = 0; at < entries.size(); ++at) {
+        // yt-dlp leaves null where an entry could not be read.
+        if (!entries[at].isObject())
+            continue;
+        only = entries[at].toObject();
+        PageEntry entry;
+        const int index = only.value(QLatin1String("playlist_index")).toInt();
+        entry.position = index > 0 ? index : int(at) + 1;
+        entry.title = Text(only, "title").trimmed();
+        if (entry.title.isEmpty())
+            entry.title = title.isEmpty() ? QStringLiteral("Video %1").arg(entry.position)
+                                          : QStringLiteral("%1 (%2)").arg(title).arg(entry.position);
+        list.entries.append(entry);
+    }
+    if (list.entries.isEmpty())
+        return NoVideo{};
+    if (list.entries.size() == 1 && Resolved(only))
+        return VideoOf(only, QJsonDocument(only).toJson(QJsonDocument::Compact));
+    return list;
 }
 
 }  // namespace
@@ -75,15 +146,9 @@ YtDlpAnswer ReadYtDlpAnswer(const QByteArray& json)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return AnswerError{QStringLiteral("yt-dlp's answer is not a JSON object")};
     const QJsonObject answer = document.object();
-    if (answer.value(QLatin1String("_type")).toString() != QLatin1String("playlist"))
-        return VideoOf(answer);
-    const QJsonArray entries = answer.value(QLatin1String("entries")).toArray();
-    for (const QJsonValue& entry : entries) {
-        // yt-dlp leaves null where an entry could not be read.
-        if (entry.isObject())
-            return VideoOf(entry.toObject());
-    }
-    return NoVideo{};
+    if (Text(answer, "_type") == QLatin1String("playlist"))
+        return PlaylistOf(answer);
+    return VideoOf(answer, json.trimmed());
 }
 
 QByteArray CookieHeaderValue(const QString& cookies)

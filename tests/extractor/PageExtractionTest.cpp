@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -83,9 +87,18 @@ protected:
     }
 
     PageExtraction Extract(const std::string& address, ConvertProfile profile = ConvertProfile::Player,
-                           const ExtractionLimits& limits = {})
+                           const ExtractionLimits& limits = {}, int playlistItem = 0)
     {
-        return ExtractPageVideo(ytDlp, QString::fromStdString(address), profile, abort, limits);
+        return ExtractPageVideo(ytDlp, QString::fromStdString(address), profile, abort, limits, playlistItem);
+    }
+
+    // The one format of a video found, or an empty one after a failed
+    // expectation.
+    static PageFormat OnlyFormat(const PageExtraction& found)
+    {
+        EXPECT_EQ(found.kind, Kind::Found) << found.reason.toStdString();
+        EXPECT_EQ(found.video.formats.size(), 1);
+        return found.video.formats.isEmpty() ? PageFormat{} : found.video.formats.front();
     }
 
     // A stand-in for yt-dlp that answers --version with version and runs
@@ -124,13 +137,15 @@ TEST_P(PageWithVideo, FoundWithTitleAddressAndHeaders)
     const PageExtraction found = Extract(address);
     ASSERT_EQ(found.kind, Kind::Found) << found.reason.toStdString();
     EXPECT_EQ(found.video.title, QString::fromUtf8(GetParam().title));
-    EXPECT_EQ(found.video.address, QLatin1String(kMedia));
-    EXPECT_EQ(found.video.protocol, "http");
-    EXPECT_EQ(found.video.extension, "mp4");
+    const PageFormat format = OnlyFormat(found);
+    EXPECT_EQ(format.address, QLatin1String(kMedia));
+    EXPECT_EQ(format.protocol, "http");
+    EXPECT_EQ(format.extension, "mp4");
+    EXPECT_TRUE(format.Plain());
     EXPECT_TRUE(found.reason.isEmpty());
     EXPECT_TRUE(found.note.isEmpty());
     const auto has = [&](const QByteArray& start) {
-        return std::any_of(found.video.headers.begin(), found.video.headers.end(),
+        return std::any_of(format.headers.begin(), format.headers.end(),
                            [&](const QByteArray& header) { return header.startsWith(start); });
     };
     EXPECT_TRUE(has("User-Agent: "));
@@ -156,8 +171,8 @@ TEST_F(PageExtractionTest, ProfileChoosesAmongSizes)
     const ProxyEnvironment proxy(server.ProxyUrl());
     const PageExtraction player = Extract(address, ConvertProfile::Player);
     const PageExtraction original = Extract(address, ConvertProfile::Original);
-    EXPECT_EQ(player.video.address, "http://media.example/lo.mp4") << player.reason.toStdString();
-    EXPECT_EQ(original.video.address, "http://media.example/hi.mp4") << original.reason.toStdString();
+    EXPECT_EQ(OnlyFormat(player).address, "http://media.example/lo.mp4");
+    EXPECT_EQ(OnlyFormat(original).address, "http://media.example/hi.mp4");
 }
 
 TEST_F(PageExtractionTest, PageWithoutVideoIsUnsupportedWithoutNote)
@@ -184,7 +199,7 @@ TEST_F(PageExtractionTest, PageLeadingToALocalFileIsRefused)
     EXPECT_EQ(StateOf(clip), before);
 }
 
-TEST_F(PageExtractionTest, VideoInPiecesIsNotSupportedYet)
+TEST_F(PageExtractionTest, VideoInPiecesIsFoundWithItsProtocolForYtDlp)
 {
     const std::string address = "http://news.example/live";
     server.Serve(address, ExtractorPage("in-pieces.html", {{"MEDIA", "http://media.example/live/list.m3u8"}}));
@@ -193,8 +208,145 @@ TEST_F(PageExtractionTest, VideoInPiecesIsNotSupportedYet)
                  "application/vnd.apple.mpegurl");
     const ProxyEnvironment proxy(server.ProxyUrl());
     const PageExtraction pieces = Extract(address);
-    EXPECT_EQ(pieces.kind, Kind::Failed);
-    EXPECT_EQ(pieces.reason, "this page's video comes in pieces (m3u8_native), which is not supported yet");
+    const PageFormat format = OnlyFormat(pieces);
+    EXPECT_EQ(pieces.video.title, "Live");
+    EXPECT_EQ(format.address, "http://media.example/live/list.m3u8");
+    EXPECT_EQ(format.protocol, "m3u8_native");
+    EXPECT_FALSE(format.Plain());
+    // What yt-dlp needs to fetch it without reading the page again.
+    const QJsonObject info = QJsonDocument::fromJson(pieces.video.infoJson).object();
+    EXPECT_EQ(info.value("url").toString(), "http://media.example/live/list.m3u8");
+    EXPECT_EQ(info.value("webpage_url").toString(), QString::fromStdString(address));
+}
+
+// A master playlist with a variant above 576 lines and one below: the player
+// profile takes the one below, the original the best.
+TEST_F(PageExtractionTest, ProfileChoosesAmongHlsVariants)
+{
+    const std::string address = "http://news.example/hls";
+    server.Serve(address, ExtractorPage("in-pieces.html", {{"MEDIA", "http://media.example/hls/master.m3u8"}}));
+    const std::string mpegUrl = "application/vnd.apple.mpegurl";
+    server.Serve("http://media.example/hls/master.m3u8",
+                 "#EXTM3U\n"
+                 "#EXT-X-STREAM-INF:BANDWIDTH=2000000,RESOLUTION=1280x720\nhigh.m3u8\n"
+                 "#EXT-X-STREAM-INF:BANDWIDTH=500000,RESOLUTION=640x360\nlow.m3u8\n",
+                 mpegUrl);
+    for (const char* variant : {"high", "low"})
+        server.Serve(std::string("http://media.example/hls/") + variant + ".m3u8",
+                     "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nseg0.ts\n#EXT-X-ENDLIST\n", mpegUrl);
+    const ProxyEnvironment proxy(server.ProxyUrl());
+
+    const PageFormat player = OnlyFormat(Extract(address, ConvertProfile::Player));
+    const PageFormat original = OnlyFormat(Extract(address, ConvertProfile::Original));
+    EXPECT_EQ(player.address, "http://media.example/hls/low.m3u8");
+    EXPECT_EQ(original.address, "http://media.example/hls/high.m3u8");
+    for (const PageFormat& format : {player, original}) {
+        EXPECT_EQ(format.protocol, "m3u8_native");
+        EXPECT_TRUE(format.hasVideo && format.hasAudio);
+    }
+}
+
+// A DASH manifest that ffmpeg wrote: picture and sound apart, each fetched on
+// its own.
+TEST_F(PageExtractionTest, DashGivesPictureThenSound)
+{
+    const QString dash = folder.filePath(QStringLiteral("dash"));
+    ASSERT_TRUE(QDir().mkpath(dash));
+    QProcess ffmpeg;
+    ffmpeg.setWorkingDirectory(dash);
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), clip,
+                                            QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"),
+                                            QStringLiteral("0:a"), QStringLiteral("-c"), QStringLiteral("copy"),
+                                            QStringLiteral("-f"), QStringLiteral("dash"), QStringLiteral("manifest.mpd")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    const std::string manifest = "http://media.example/dash/manifest.mpd";
+    server.ServeFile(manifest, QDir(dash).filePath(QStringLiteral("manifest.mpd")), "application/dash+xml");
+    const std::string address = "http://news.example/dash";
+    server.Serve(address, ExtractorPage("in-pieces.html", {{"MEDIA", manifest}}));
+    const ProxyEnvironment proxy(server.ProxyUrl());
+
+    for (const ConvertProfile profile : {ConvertProfile::Player, ConvertProfile::Original}) {
+        SCOPED_TRACE(profile == ConvertProfile::Player ? "player" : "original");
+        const PageExtraction found = Extract(address, profile);
+        ASSERT_EQ(found.kind, Kind::Found) << found.reason.toStdString();
+        ASSERT_EQ(found.video.formats.size(), 2);
+        const PageFormat& picture = found.video.formats[0];
+        const PageFormat& sound = found.video.formats[1];
+        EXPECT_TRUE(picture.hasVideo && !picture.hasAudio);
+        EXPECT_TRUE(!sound.hasVideo && sound.hasAudio);
+        for (const PageFormat& format : found.video.formats) {
+            EXPECT_EQ(format.address, QString::fromStdString(manifest));
+            EXPECT_EQ(format.protocol, "http_dash_segments");
+            EXPECT_FALSE(format.Plain());
+            EXPECT_FALSE(format.headers.isEmpty());
+        }
+        EXPECT_NE(picture.formatId, sound.formatId);
+        const QJsonObject info = QJsonDocument::fromJson(found.video.infoJson).object();
+        EXPECT_EQ(info.value("requested_formats").toArray().size(), 2);
+    }
+}
+
+TEST_F(PageExtractionTest, PageWithTwoVideosListsThemAndGivesEachByPosition)
+{
+    const std::string address = "http://news.example/two";
+    server.Serve(address, ExtractorPage("two-videos.html", {{"FIRST", "http://media.example/one.mp4"},
+                                                           {"SECOND", "http://media.example/two.mp4"}}));
+    const ProxyEnvironment proxy(server.ProxyUrl());
+
+    const PageExtraction several = Extract(address);
+    ASSERT_EQ(several.kind, Kind::Several) << several.reason.toStdString();
+    ASSERT_EQ(several.entries.size(), 2);
+    EXPECT_EQ(several.entries[0].title, "Two clips (1)");
+    EXPECT_EQ(several.entries[0].position, 1);
+    EXPECT_EQ(several.entries[1].title, "Two clips (2)");
+    EXPECT_EQ(several.entries[1].position, 2);
+    EXPECT_TRUE(several.video.formats.isEmpty());
+
+    const PageExtraction second = Extract(address, ConvertProfile::Player, {}, 2);
+    EXPECT_EQ(OnlyFormat(second).address, "http://media.example/two.mp4");
+    EXPECT_EQ(second.video.title, "Two clips (2)");
+    const QJsonObject info = QJsonDocument::fromJson(second.video.infoJson).object();
+    EXPECT_EQ(info.value("url").toString(), "http://media.example/two.mp4");
+    EXPECT_FALSE(info.contains("entries"));
+
+    const PageExtraction beyond = Extract(address, ConvertProfile::Player, {}, 3);
+    EXPECT_EQ(beyond.kind, Kind::Failed);
+    EXPECT_EQ(beyond.reason, "yt-dlp found no video 3 on this page");
+}
+
+// A feed lists each item's page without reading it: several items are
+// listed by their titles; a feed of one is read through to its video.
+TEST_F(PageExtractionTest, FeedItemsAreListedOrReadThrough)
+{
+    const auto feed = [](const std::vector<int>& items) {
+        std::string rss = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Clips</title>"
+                          "<link>http://news.example/</link>";
+        for (const int item : items)
+            rss += "<item><title>Clip " + std::to_string(item) + "</title><link>http://news.example/clip" +
+                   std::to_string(item) + "</link></item>";
+        return rss + "</channel></rss>";
+    };
+    server.Serve("http://news.example/three.xml", feed({1, 2, 3}), "application/rss+xml");
+    server.Serve("http://news.example/one.xml", feed({2}), "application/rss+xml");
+    server.Serve("http://news.example/clip2", ExtractorPage("og-video.html", {{"MEDIA", kMedia}}));
+    const ProxyEnvironment proxy(server.ProxyUrl());
+
+    const PageExtraction several = Extract("http://news.example/three.xml");
+    ASSERT_EQ(several.kind, Kind::Several) << several.reason.toStdString();
+    ASSERT_EQ(several.entries.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(several.entries[i].title, QStringLiteral("Clip %1").arg(i + 1));
+        EXPECT_EQ(several.entries[i].position, i + 1);
+    }
+    // Only listed: no item's page was asked for.
+    const std::vector<std::string> targets = server.Targets();
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), "http://news.example/clip2"), 0);
+
+    const PageExtraction one = Extract("http://news.example/one.xml");
+    EXPECT_EQ(OnlyFormat(one).address, QLatin1String(kMedia));
+    // The feed names it.
+    EXPECT_EQ(one.video.title, "Clip 2");
 }
 
 TEST_F(PageExtractionTest, SilentServerEndsWithinTheLimits)
