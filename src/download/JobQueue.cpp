@@ -12,12 +12,14 @@ JobQueue::JobQueue(DownloadJob& job, QObject* parent) : QObject(parent), m_job(j
 void JobQueue::Add(const QString& address, const QString& folder)
 {
     m_waiting.append({address, folder});
-    if (!m_running) {
-        m_running = true;
-        m_tally = {};
-        m_written.clear();
-        StartNext();
+    if (m_running) {
+        emit waitingChanged(m_waiting.size());
+        return;
     }
+    m_running = true;
+    m_tally = {};
+    m_written.clear();
+    StartNext();
 }
 
 bool JobQueue::Holds(const QString& address, const QString& folder) const
@@ -30,12 +32,35 @@ bool JobQueue::Holds(const QString& address, const QString& folder) const
 
 void JobQueue::Abort()
 {
-    m_waiting.clear();
+    DropWaiting();
     if (!m_running)
         return;
     m_tally.stopped = true;
-    if (m_current)
+    if (m_current) {
+        m_stopping = true;
         m_job.Abort();
+    }
+}
+
+bool JobQueue::StopCurrent()
+{
+    if (!CanStopCurrent())
+        return false;
+    m_stopping = true;
+    // Harmless when the job has just ended by itself: its outcome stands,
+    // and the next Start clears the flag before its first step.
+    m_job.Abort();
+    return true;
+}
+
+int JobQueue::DropWaiting()
+{
+    const int dropped = static_cast<int>(m_waiting.size());
+    if (dropped == 0)
+        return 0;
+    m_waiting.clear();
+    emit waitingChanged(0);
+    return dropped;
 }
 
 void JobQueue::StartNext()
@@ -45,8 +70,12 @@ void JobQueue::StartNext()
         return;
     }
     m_current = m_waiting.takeFirst();
+    m_stopping = false;
     m_tally.folder = m_current->folder;
+    // Started before anyone hears of it: a stop from a receiver must come
+    // after the start has cleared the job's abort flag.
     m_job.Start({m_current->address, m_current->folder, m_profile, m_written, m_current->item});
+    emit waitingChanged(m_waiting.size());
     emit jobStarted(m_current->address);
 }
 
@@ -66,6 +95,7 @@ void JobQueue::EndJob(const JobOutcome& outcome)
         return;
     const Entry ended = *m_current;
     m_current.reset();
+    m_stopping = false;
     if (!outcome.videos.isEmpty()) {
         // The page's videos run next, in the page's order.
         for (auto video = outcome.videos.crbegin(); video != outcome.videos.crend(); ++video)

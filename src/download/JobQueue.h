@@ -18,7 +18,8 @@ struct QueueTally {
     int saved = 0;
     // The addresses that gave no AVI file (failed, or searched for), in order.
     QStringList failed;
-    // Abort() ended it: the running job was stopped and the rest dropped.
+    // Abort() ended it: the running job was stopped and the rest dropped. A
+    // job stopped on its own (StopCurrent) is only one of the failed.
     bool stopped = false;
     // Where the last job wrote.
     QString folder;
@@ -40,10 +41,20 @@ public:
     void SetProfile(ConvertProfile profile) { m_profile = profile; }
     // Stops the running job and drops the addresses still waiting.
     void Abort();
+    // Stops the running job only: it ends as an aborted job (among the
+    // failed) and the next address starts. False when no job runs or the
+    // running one is already stopping, so a repeated call never reaches the
+    // next job. A job that ends on its own meanwhile keeps its outcome.
+    bool StopCurrent();
+    // Removes the addresses still waiting; the running job goes on. Returns
+    // how many were removed.
+    int DropWaiting();
 
     // From the first Add until queueFinished: a job runs or is about to.
     bool Running() const { return m_running; }
     qsizetype Waiting() const { return m_waiting.size(); }
+    // A job runs that StopCurrent would stop.
+    bool CanStopCurrent() const { return m_current && !m_stopping; }
     // The address and folder, both trimmed, are those of the running job or
     // of one still waiting.
     bool Holds(const QString& address, const QString& folder) const;
@@ -56,6 +67,8 @@ signals:
     void jobFinished(const QString& name, const JobOutcome& outcome);
     // The last job has ended; nothing waits.
     void queueFinished(const QueueTally& tally);
+    // The number of addresses waiting has changed.
+    void waitingChanged(qsizetype waiting);
 
 private:
     struct Entry {
@@ -77,6 +90,8 @@ private:
     QList<Entry> m_waiting;
     // The job that runs now, when one does.
     std::optional<Entry> m_current;
+    // StopCurrent has aborted the running job, which has not ended yet.
+    bool m_stopping = false;
     QueueTally m_tally;
     bool m_running = false;
     ConvertProfile m_profile = ConvertProfile::Player;

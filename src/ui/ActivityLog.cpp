@@ -3,6 +3,8 @@
 #include "ui/skin/EditFrame.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -206,6 +208,21 @@ void ActivityLog::mousePressEvent(QMouseEvent* event)
     const auto [start, end] = LinkRangeAt(at);
     if (end > start)
         emit LinkPressed(start, end);
+}
+
+void ActivityLog::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The standard menu finds a link under the pointer in the document's
+    // coordinates.
+    const QPoint inDocument = event->pos() + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QMenu* menu = createStandardContextMenu(inDocument);
+    if (!m_menuActions.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(m_menuActions);
+    }
+    menu->setObjectName(QStringLiteral("logMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 bool ActivityLog::event(QEvent* event)

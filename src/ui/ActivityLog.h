@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QTextCharFormat>
 #include <QTextEdit>
 
+class QAction;
 class QTextCursor;
 
 // The activity log: read-only rich text that only grows at its end, except
@@ -33,6 +35,10 @@ public:
     // The tail, and the text inserted next, a link and not bold.
     void SetTailLink();
 
+    // Shown under the text's own commands (Copy, Select All) in the
+    // context menu; the caller owns them.
+    void SetMenuActions(const QList<QAction*>& actions) { m_menuActions = actions; }
+
     // The format that the next inserted text takes.
     const QTextCharFormat& CurrentFormat() const { return m_format; }
 
@@ -46,6 +52,7 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     int TextLength() const;
@@ -59,4 +66,5 @@ private:
 
     QTextCharFormat m_format;
     int m_tailStart = 0;
+    QList<QAction*> m_menuActions;
 };

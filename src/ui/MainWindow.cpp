@@ -124,6 +124,7 @@ void MainWindow::NameParts()
         {&m_log, "log"},                {&m_linkLabel, "linkLabel"},     {&m_folderLabel, "folderLabel"},
         {&m_helpLabel, "help"},         {&m_job, "job"},          {&m_news, "newsChecker"},
         {&m_newsTimer, "newsTimer"},    {&m_queue, "queue"},            {&m_notifier, "notifier"},
+        {&m_stopAction, "stopVideo"},   {&m_dropAction, "dropWaiting"},
     };
     for (const auto& [part, name] : parts)
         part->setObjectName(QLatin1String(name));
@@ -172,6 +173,7 @@ void MainWindow::OnInitDialog()
     m_queue.setParent(this);
     m_notifier.setParent(this);
     ConnectJob();
+    AddQueueCommands();
     // An address nothing recognised: the maker's search, in the browser.
     connect(&m_job, &DownloadJob::finished, this, [this](const JobOutcome& outcome) {
         if (!outcome.searchUrl.isEmpty())

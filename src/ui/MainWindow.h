@@ -10,6 +10,7 @@
 #include "ui/skin/SkinEdit.h"
 #include "version/NewsChecker.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QFont>
 #include <QIcon>
@@ -28,6 +29,9 @@ class MainWindow : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kNewsPeriodMs = 61000;
+    // The keys of the log menu's two queue commands, in the whole window.
+    static constexpr QKeyCombination kStopKeys = Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_S;
+    static constexpr QKeyCombination kDropKeys = Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_D;
 
     // Opens on outputFolder, shown in the folder box until the folder
     // chooser gives another.
@@ -96,6 +100,12 @@ private:
     void NameForScreenReaders();
     void OnUrlFocus();
     void ConnectJob();
+    // The log menu's commands on the queue, with their window-wide keys.
+    void AddQueueCommands();
+    // Enables them for what runs and waits now; the drop names the number.
+    void UpdateQueueCommands();
+    void OnStopCurrent();
+    void OnDropWaiting();
     void OnJobStarted();
     void OnJobFinished(const QStringList& remarks);
     // Tells the user, when the window is not the active one, that the last
@@ -119,6 +129,7 @@ private:
     JobQueue m_queue{m_job};
     JobPresenter m_presenter;
     DesktopNotifier m_notifier;
+    QAction m_stopAction, m_dropAction;
     QTimer m_newsTimer;
     bool m_newsPending = false;
     QString m_outputFolder;

@@ -37,6 +37,53 @@ void MainWindow::ConnectJob()
             [this](const JobOutcome&, const QStringList& remarks) { OnJobFinished(remarks); });
 }
 
+void MainWindow::AddQueueCommands()
+{
+    const std::pair<QAction*, QKeyCombination> commands[] = {{&m_stopAction, kStopKeys},
+                                                              {&m_dropAction, kDropKeys}};
+    for (const auto& [action, keys] : commands) {
+        action->setParent(this);
+        action->setShortcut(keys);
+        // Held keys stop one job, not each that follows.
+        action->setAutoRepeat(false);
+        addAction(action);
+    }
+    m_stopAction.setText(QStringLiteral("Stop this video"));
+    connect(&m_stopAction, &QAction::triggered, this, &MainWindow::OnStopCurrent);
+    connect(&m_dropAction, &QAction::triggered, this, &MainWindow::OnDropWaiting);
+    connect(&m_queue, &JobQueue::jobStarted, this, &MainWindow::UpdateQueueCommands);
+    connect(&m_queue, &JobQueue::jobFinished, this, &MainWindow::UpdateQueueCommands);
+    connect(&m_queue, &JobQueue::waitingChanged, this, &MainWindow::UpdateQueueCommands);
+    connect(&m_queue, &JobQueue::queueFinished, this, &MainWindow::UpdateQueueCommands);
+    m_log.SetMenuActions({&m_stopAction, &m_dropAction});
+    UpdateQueueCommands();
+}
+
+void MainWindow::UpdateQueueCommands()
+{
+    m_stopAction.setEnabled(m_queue.CanStopCurrent());
+    const qsizetype waiting = m_queue.Waiting();
+    m_dropAction.setText(QStringLiteral("Drop the waiting videos (%1)").arg(waiting));
+    m_dropAction.setEnabled(waiting > 0);
+}
+
+void MainWindow::OnStopCurrent()
+{
+    // The job ends as any aborted job, in its own entry; the next starts.
+    m_queue.StopCurrent();
+    UpdateQueueCommands();
+}
+
+void MainWindow::OnDropWaiting()
+{
+    const int dropped = m_queue.DropWaiting();
+    if (dropped == 0)
+        return;
+    // Above the running entry, as the "Queued:" lines.
+    m_log.InsertLine(dropped == 1 ? QStringLiteral("Dropped 1 waiting video")
+                                  : QStringLiteral("Dropped %1 waiting videos").arg(dropped));
+}
+
 void MainWindow::OnJobFinished(const QStringList& remarks)
 {
     // A failure's reason, or a note on a job that went through anyway, as

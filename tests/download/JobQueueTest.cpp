@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
 
 TEST(AddressLinesTest, PastedTextAndBatchFiles)
@@ -60,6 +62,27 @@ protected:
             tally = t;
             ++queueEnds;
         });
+        QObject::connect(&queue, &JobQueue::waitingChanged, [this](qsizetype n) { waitingSeen << n; });
+    }
+
+    // Until the running job is downloading its stream into a temp file.
+    bool WaitForDownload()
+    {
+        return WaitUntil([this] {
+            QCoreApplication::processEvents();
+            return job.Stage() == JobStage::Downloading && job.Downloaded() > 0 && !TempFiles().isEmpty();
+        });
+    }
+
+    void ClearRecords()
+    {
+        started.clear();
+        ended.clear();
+        outcomes.clear();
+        waitingSeen.clear();
+        queueEnds = 0;
+        for (const QString& file : OutputFiles())
+            QFile::remove(output.filePath(file));
     }
 
     // Runs the event loop until the queue has ended; false after a minute.
@@ -80,6 +103,7 @@ protected:
     std::vector<JobOutcome> outcomes;
     QueueTally tally;
     int queueEnds = 0;
+    QList<qsizetype> waitingSeen;
 };
 
 TEST_F(JobQueueTest, ANameWrittenEarlierInTheRunGetsANumber)
@@ -205,6 +229,122 @@ TEST_F(JobQueueTest, AbortStopsTheRunningJobAndDropsTheRest)
     // Nothing waits, so nothing starts later.
     QCoreApplication::processEvents();
     EXPECT_FALSE(queue.Running());
+}
+
+// The stopped job ends aborted among the failed, and the queue goes on:
+// the next job starts with the abort cleared and is saved.
+TEST_F(JobQueueTest, StopCurrentEndsTheRunningJobOnly)
+{
+    const QString slow = QStringLiteral("http://media.example.org/slow.flv");
+    server.ServeTrickle(slow.toStdString());
+    const struct {
+        const char* name;
+        QStringList addresses;
+        QStringList files;
+    } cases[] = {
+        {"first of three", {slow, Clip("A.mp4"), Clip("B.mkv")}, {"A.avi", "B.avi"}},
+        {"in the middle", {Clip("A.mp4"), slow, Clip("C.mp4")}, {"A.avi", "C.avi"}},
+        {"the last", {Clip("B.mkv"), slow}, {"B.avi"}},
+    };
+    for (const auto& c : cases) {
+        ClearRecords();
+        for (const QString& address : c.addresses)
+            queue.Add(address, output.path());
+        ASSERT_TRUE(WaitForDownload()) << c.name;
+        const qsizetype waiting = queue.Waiting();
+        ASSERT_TRUE(queue.CanStopCurrent()) << c.name;
+        EXPECT_TRUE(queue.StopCurrent()) << c.name;
+        // Once stopping, a second stop (a held key) cannot reach the next job.
+        EXPECT_FALSE(queue.CanStopCurrent()) << c.name;
+        EXPECT_FALSE(queue.StopCurrent()) << c.name;
+        EXPECT_EQ(queue.Waiting(), waiting) << c.name;
+        ASSERT_TRUE(WaitForQueueEnd()) << c.name;
+
+        EXPECT_EQ(started, c.addresses) << c.name;
+        EXPECT_EQ(ended, c.addresses) << c.name;
+        EXPECT_EQ(queueEnds, 1) << c.name;
+        EXPECT_FALSE(tally.stopped) << c.name;
+        EXPECT_EQ(tally.failed, QStringList{slow}) << c.name;
+        EXPECT_EQ(tally.saved, c.addresses.size() - 1) << c.name;
+        ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(c.addresses.size())) << c.name;
+        const JobOutcome& stopped = outcomes[static_cast<std::size_t>(c.addresses.indexOf(slow))];
+        EXPECT_TRUE(stopped.Failed()) << c.name;
+        EXPECT_EQ(stopped.reached, JobStage::Downloading) << c.name;
+        EXPECT_TRUE(stopped.keptStream.isEmpty()) << c.name;
+        EXPECT_EQ(OutputFiles(), c.files) << c.name;
+        EXPECT_TRUE(TempFiles().isEmpty()) << c.name;
+    }
+    // Nothing runs: nothing to stop or drop.
+    EXPECT_FALSE(queue.CanStopCurrent());
+    EXPECT_FALSE(queue.StopCurrent());
+    EXPECT_EQ(queue.DropWaiting(), 0);
+}
+
+// A stop that comes after the job's worker has ended but before the queue
+// has heard of it: the job keeps its outcome, and the flag it set does not
+// reach the next job, whether that one waited or comes in a later run.
+TEST_F(JobQueueTest, AStopMeetingTheJobsOwnEndIsHarmless)
+{
+    std::atomic<int> workerEnds{0};
+    // On the worker's thread, before the queue's own queued handling.
+    QObject::connect(&job, &DownloadJob::finished, [&workerEnds] { ++workerEnds; });
+    const struct {
+        const char* name;
+        QStringList first;
+        QStringList later;
+    } cases[] = {
+        {"a job waits behind", {Clip("A.mp4"), Clip("B.mkv")}, {}},
+        {"the last job, then a new run", {Clip("A.mp4")}, {Clip("B.mkv")}},
+    };
+    for (const auto& c : cases) {
+        ClearRecords();
+        workerEnds = 0;
+        for (const QString& address : c.first)
+            queue.Add(address, output.path());
+        // No events run meanwhile: the queue still holds the job as running.
+        ASSERT_TRUE(WaitUntil([&workerEnds] { return workerEnds > 0; })) << c.name;
+        EXPECT_TRUE(queue.StopCurrent()) << c.name;
+        ASSERT_TRUE(WaitForQueueEnd()) << c.name;
+        for (const QString& address : c.later)
+            queue.Add(address, output.path());
+        ASSERT_TRUE(WaitForQueueEnd()) << c.name;
+
+        EXPECT_EQ(started, c.first + c.later) << c.name;
+        // The last run's tally: every job of it saved.
+        EXPECT_EQ(tally.saved, (c.later.isEmpty() ? c.first : c.later).size()) << c.name;
+        EXPECT_TRUE(tally.failed.isEmpty()) << c.name;
+        ASSERT_EQ(outcomes.size(), 2u) << c.name;
+        EXPECT_FALSE(outcomes[0].Failed()) << c.name << outcomes[0].reason.toStdString();
+        EXPECT_FALSE(outcomes[1].Failed()) << c.name << outcomes[1].reason.toStdString();
+        EXPECT_EQ(OutputFiles(), (QStringList{"A.avi", "B.avi"})) << c.name;
+        EXPECT_TRUE(TempFiles().isEmpty()) << c.name;
+    }
+}
+
+TEST_F(JobQueueTest, DropWaitingLeavesTheRunningJob)
+{
+    for (const char* clip : {"A.mp4", "B.mkv", "C.mp4"})
+        queue.Add(Clip(clip), output.path());
+    // The first job runs on its worker; the queue hears of its end only
+    // from the event loop, not run here.
+    ASSERT_EQ(queue.Waiting(), 2);
+    EXPECT_EQ(queue.DropWaiting(), 2);
+    EXPECT_EQ(queue.Waiting(), 0);
+    EXPECT_EQ(queue.DropWaiting(), 0);
+    EXPECT_TRUE(queue.Running());
+    // A dropped address is no longer held: it can be queued again.
+    EXPECT_FALSE(queue.Holds(Clip("B.mkv"), output.path()));
+    queue.Add(Clip("C.mp4"), output.path());
+    ASSERT_TRUE(WaitForQueueEnd());
+
+    EXPECT_EQ(started, (QStringList{Clip("A.mp4"), Clip("C.mp4")}));
+    EXPECT_EQ(queueEnds, 1);
+    EXPECT_EQ(tally.saved, 2);
+    EXPECT_TRUE(tally.failed.isEmpty());
+    EXPECT_FALSE(tally.stopped);
+    EXPECT_EQ(OutputFiles(), (QStringList{"A.avi", "C.avi"}));
+    // Every change of the number waiting was told, the drop's too.
+    EXPECT_EQ(waitingSeen, (QList<qsizetype>{0, 1, 2, 0, 1, 0}));
 }
 
 }  // namespace
