@@ -77,24 +77,33 @@ JobOutcome JobRun::Run(const JobRequest& request)
     // steps the job looks itself, so no step starts after an abort.
     try {
         StopIfAborted();
-        SessionPageFetcher pages(m_session, &m_figures.downloaded);
-        const InputAnswer input = RecogniseInput(request.address, pages, m_session.AbortFlag());
-        StopIfAborted();
         Fetched fetched;
-        if (input.kind == InputAnswer::Kind::Fetch)
-            fetched = Fetch(input.target);
-        else
-            fetched.note = input.note;
-        // A page that a site took without finding its video, or that no
-        // input explained: yt-dlp may know it. An address that could not be
-        // reached at all is not asked again.
-        if (!fetched.IsVideo() && !fetched.unreachable && IsWebAddress(request.address))
-            fetched = FetchFromPage(fetched.note);
+        if (request.item.position > 0) {
+            // One video of a page listed before: yt-dlp alone knows it.
+            fetched = FetchFromPage({});
+        } else {
+            SessionPageFetcher pages(m_session, &m_figures.downloaded);
+            const InputAnswer input = RecogniseInput(request.address, pages, m_session.AbortFlag());
+            StopIfAborted();
+            if (input.kind == InputAnswer::Kind::Fetch)
+                fetched = Fetch(input.target);
+            else
+                fetched.note = input.note;
+            // A page that a site took without finding its video, or that no
+            // input explained: yt-dlp may know it. An address that could not
+            // be reached at all is not asked again.
+            if (!fetched.IsVideo() && !fetched.unreachable && IsWebAddress(request.address))
+                fetched = FetchFromPage(fetched.note);
+        }
         StopIfAborted();
-        if (fetched.IsVideo())
+        if (fetched.IsVideo()) {
             Convert(fetched, outcome);
-        else
+        } else if (!fetched.videos.isEmpty()) {
+            outcome.videos = fetched.videos;
+            outcome.note = QStringLiteral("the page holds %1 videos; each is queued").arg(fetched.videos.size());
+        } else {
             Search(fetched.note, outcome);
+        }
     } catch (const PageError& e) {
         outcome.error = JobError::Other;
         outcome.reason = QString::fromStdString(e.what());
@@ -141,8 +150,8 @@ JobRun::Fetched JobRun::Fetch(const FetchTarget& target)
 
 JobRun::Fetched JobRun::FetchFromPage(const QString& note)
 {
-    const PageExtraction page =
-        ExtractPageVideo(ConfiguredExtractorProgram(), m_request->address, m_request->profile, m_session.AbortFlag());
+    const PageExtraction page = ExtractPageVideo(ConfiguredExtractorProgram(), m_request->address, m_request->profile,
+                                                 m_session.AbortFlag(), {}, m_request->item.position);
     Fetched none;
     none.note = note;
     switch (page.kind) {
@@ -157,7 +166,9 @@ JobRun::Fetched JobRun::FetchFromPage(const QString& note)
     case PageExtraction::Kind::Aborted:
         throw std::runtime_error("aborted");
     case PageExtraction::Kind::Several:
-        throw PageError(QStringLiteral("not supported yet"), {});
+        for (const PageEntry& entry : page.entries)
+            none.videos << PageItem{entry.title, entry.position};
+        return none;
     case PageExtraction::Kind::Refused:
     case PageExtraction::Kind::Failed:
         throw PageError(page.reason, page.note);

@@ -53,6 +53,8 @@ private:
         QString note;
         // No video because the address could not be reached at all.
         bool unreachable = false;
+        // No video: the page holds several, each for a job of its own.
+        QList<PageItem> videos;
 
         bool IsVideo() const { return !path.isEmpty(); }
     };

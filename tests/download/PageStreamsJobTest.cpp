@@ -38,10 +38,13 @@ protected:
         server.Serve(kPage, ExtractorPage("in-pieces.html", {{"MEDIA", media}}));
     }
 
-    // Everything in the temp folder, folders included: yt-dlp's pieces too.
+    // Everything in the temp folder, folders included: yt-dlp's pieces too;
+    // not the settings folder the test itself made there.
     QStringList TempEntries() const
     {
-        return QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QStringList entries = QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        entries.removeIf([](const QString& name) { return name.startsWith(QLatin1String("qt_temp-")); });
+        return entries;
     }
 
     // The one AVI, XVID video and the sound as long as the pictures.
@@ -178,7 +181,7 @@ TEST_F(PageStreamsJobTest, PageWithTwoVideosQueuesEach)
         ASSERT_NE(avi.Find("video"), nullptr);
         EXPECT_EQ(avi.Find("video")->frames, 20);
     }
-    EXPECT_TRUE(TempEntries().isEmpty());
+    EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(", ").toStdString();
 }
 
 }  // namespace
