@@ -115,10 +115,10 @@ TEST_P(StreamTransferTest, NeverJoinsBytesThatDoNotFit)
 
     TempFile file(QStringLiteral("tj"));
     std::vector<quint64> figures;
-    StreamTransfer transfer(session, file, 28672, [&](quint64 onDisk) { figures.push_back(onDisk); });
+    StreamTransfer transfer(session, 28672, [&](quint64 onDisk) { figures.push_back(onDisk); });
     std::string error;
     try {
-        transfer.Run(QString::fromLatin1(kStream), QStringLiteral("the video stream"));
+        transfer.Run(file, QString::fromLatin1(kStream), QStringLiteral("the video stream"));
     } catch (const InternetError& e) {
         error = e.what();
     }
