@@ -62,7 +62,7 @@ void EarlyConversion::OnDisk(quint64 bytes)
 void EarlyConversion::Decide(quint64 onDisk)
 {
     const qint64 headBytes = static_cast<qint64>(std::min<quint64>(onDisk, kReadOrderHeadLimit));
-    m_order = ReadOrderOf(ReadHead(m_inputPath, headBytes), false);
+    m_order = SniffContainer(ReadHead(m_inputPath, headBytes), false).order;
     // Looking again only when the file has doubled keeps the reads of an
     // undecided head few.
     m_nextLook = onDisk * 2;

@@ -2,7 +2,7 @@
 
 #include "convert/ConvertToAvi.h"
 #include "download/GrowingFile.h"
-#include "inputs/ReadOrder.h"
+#include "inputs/ContainerSniffer.h"
 
 #include <QByteArray>
 

@@ -3,7 +3,6 @@
 #include "convert/ConverterLoader.h"
 #include "download/EarlyConversion.h"
 #include "download/InputTable.h"
-#include "download/LinkProbe.h"
 #include "download/OutputPath.h"
 #include "download/SearchUrl.h"
 #include "download/StreamTransfer.h"
@@ -17,7 +16,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -188,33 +186,30 @@ JobRun::Fetched JobRun::FetchFromPage(const QString& note)
 JobRun::Fetched JobRun::Download(const FetchTarget& target)
 {
     BeginStream(target.fileName, target.origin);
-    StreamTransfer transfer(m_session, *m_tempFile, kStreamChunk, [this](quint64 onDisk) {
-        m_figures.downloaded = onDisk;
-        if (m_early)
-            m_early->OnDisk(onDisk);
-    });
-    EndStream(transfer.Run(target.streamUrl, QStringLiteral("the video stream"), target.headers));
+    StreamTransfer transfer(m_session, kStreamChunk, [this](quint64 onDisk) { StreamOnDisk(onDisk); });
+    EndStream(transfer.Run(*m_tempFile, target.streamUrl, QStringLiteral("the video stream"), target.headers));
     return {m_tempPath, target.fileName, target.origin, {}, false};
 }
 
 JobRun::Fetched JobRun::Probe(const FetchTarget& target)
 {
     QString fileName = target.fileName;
-    const ProbeResult probe = ProbeLink(
-        m_session, target.streamUrl,
-        [&](const HttpAnswer& head) {
-            if (const QString named = DispositionName(head.contentDisposition); !named.isEmpty())
-                fileName = AviFileName(named, NameRule::AnyScript);
-            BeginStream(fileName, target.origin);
-        },
-        [this](const char* data, std::size_t size) { WriteStream(data, size); });
-    if (!probe.video) {
+    StreamTransfer transfer(m_session, kStreamChunk, [this](quint64 onDisk) { StreamOnDisk(onDisk); });
+    const StreamTransfer::Judged judged =
+        transfer.RunJudged(target.streamUrl, QStringLiteral("the video stream"), target.headers,
+                           [&](const HttpAnswer& head) -> TempFile& {
+                               if (const QString named = DispositionName(head.contentDisposition); !named.isEmpty())
+                                   fileName = AviFileName(named, NameRule::AnyScript);
+                               BeginStream(fileName, target.origin);
+                               return *m_tempFile;
+                           });
+    if (!judged.verdict.IsVideo()) {
         Fetched none;
-        none.note = probe.note;
-        none.unreachable = probe.answer.status == 0;
+        none.note = judged.verdict.note;
+        none.unreachable = judged.verdict.kind == ProbeVerdict::Kind::Unreachable;
         return none;
     }
-    EndStream(probe.answer);
+    EndStream(judged.answer);
     return {m_tempPath, fileName, target.origin, {}, false};
 }
 
@@ -238,18 +233,11 @@ void JobRun::BeginStream(const QString& fileName, InputOrigin origin)
                                                 Options(origin), &m_figures.progress, &m_session.AbortFlag());
 }
 
-void JobRun::WriteStream(const char* data, std::size_t size)
+void JobRun::StreamOnDisk(quint64 bytes)
 {
-    // Written a chunk at a time, so the figure moves as the file grows.
-    while (size > 0) {
-        const std::size_t chunk = std::min(size, kStreamChunk);
-        m_tempFile->Write(data, chunk);
-        m_figures.downloaded += chunk;
-        if (m_early)
-            m_early->OnDisk(m_figures.downloaded);
-        data += chunk;
-        size -= chunk;
-    }
+    m_figures.downloaded = bytes;
+    if (m_early)
+        m_early->OnDisk(bytes);
 }
 
 void JobRun::EndStream(const HttpAnswer& answer)

@@ -68,7 +68,8 @@ private:
     // The folder checked, the "Downloading" stage, the temp file and the
     // conversion that may start while the stream arrives.
     void BeginStream(const QString& fileName, InputOrigin origin);
-    void WriteStream(const char* data, std::size_t size);
+    // The temp file holds bytes: the figure and the early conversion follow.
+    void StreamOnDisk(quint64 bytes);
     void EndStream(const HttpAnswer& answer);
     void Convert(const Fetched& input, JobOutcome& outcome);
     void Search(const QString& note, JobOutcome& outcome);

@@ -4,20 +4,58 @@
 #include "platform/RetryingGet.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
-StreamTransfer::StreamTransfer(HttpSession& session, TempFile& file, std::size_t chunkBytes, OnDisk onDisk)
-    : m_session(session), m_file(file), m_chunk(std::max<std::size_t>(chunkBytes, 1)),
-      m_onDiskChanged(std::move(onDisk))
+StreamTransfer::StreamTransfer(HttpSession& session, std::size_t chunkBytes, OnDisk onDisk)
+    : m_session(session), m_chunk(std::max<std::size_t>(chunkBytes, 1)), m_onDiskChanged(std::move(onDisk))
 {
 }
 
-HttpAnswer StreamTransfer::Run(const QString& url, const QString& subject, const QList<QByteArray>& headers)
+HttpAnswer StreamTransfer::Run(TempFile& file, const QString& url, const QString& subject,
+                               const QList<QByteArray>& headers)
+{
+    m_file = &file;
+    return Retried(url, subject, headers, {});
+}
+
+StreamTransfer::Judged StreamTransfer::RunJudged(const QString& url, const QString& subject,
+                                                 const QList<QByteArray>& headers, const OnVideo& onVideo)
+{
+    HttpAnswer first;
+    std::optional<InternetError> fault;
+    try {
+        first = JudgedAttempt(url, headers, onVideo);
+    } catch (const InternetError& e) {
+        // Nothing is tried again before the verdict: an address that
+        // cannot be reached goes to the search at once.
+        if (!m_verdict.IsVideo()) {
+            if (m_session.Aborted())
+                throw;
+            return {UnreachableVerdict(QString::fromStdString(e.what())), {}};
+        }
+        fault = e;
+    }
+    if (!m_verdict.IsVideo())
+        return {m_verdict, first};
+    // A video from here on, tried again and resumed as any stream; the
+    // judged request was the first attempt.
+    const HttpAnswer answer = Retried(url, subject, headers, [&]() -> HttpAnswer {
+        if (fault)
+            throw *fault;
+        return first;
+    });
+    return {m_verdict, answer};
+}
+
+HttpAnswer StreamTransfer::Retried(const QString& url, const QString& subject, const QList<QByteArray>& headers,
+                                   std::function<HttpAnswer()> made)
 {
     return GetWithRetries(
         m_session.Retries(), m_session.AbortFlag(), subject,
         [&] {
-            HttpAnswer answer = Attempt(url, headers);
+            // The attempt made already stands for the first one, once.
+            HttpAnswer answer = made ? std::exchange(made, nullptr)() : Attempt(url, headers);
             if (m_misfit && !m_startedAgain) {
                 // Once: from nothing, without Range.
                 m_startedAgain = true;
@@ -53,6 +91,51 @@ HttpAnswer StreamTransfer::Attempt(const QString& url, const QList<QByteArray>& 
     if (!m_answered)
         Accept(answer);
     return answer;
+}
+
+HttpAnswer StreamTransfer::JudgedAttempt(const QString& url, const QList<QByteArray>& headers,
+                                         const OnVideo& onVideo)
+{
+    m_verdict = {};
+    m_held.clear();
+    m_asked = 0;
+    m_answered = false;
+    m_misfit = false;
+    const HttpSession::Request request{url, headers, [&](const HttpAnswer& head) {
+                                           m_head = head;
+                                           return Judge(false, onVideo);
+                                       }};
+    const HttpAnswer answer = m_session.Get(request, [&](const char* data, std::size_t size) {
+        if (m_verdict.IsVideo()) {
+            Write(data, size);
+            return true;
+        }
+        m_held.append(data, static_cast<qsizetype>(size));
+        return Judge(false, onVideo);
+    });
+    // A body shorter than the bytes the verdict waits for, or none at all
+    // (its head was not shown).
+    if (m_verdict.kind == ProbeVerdict::Kind::Undecided) {
+        m_head = answer;
+        Judge(true, onVideo);
+    }
+    return answer;
+}
+
+bool StreamTransfer::Judge(bool whole, const OnVideo& onVideo)
+{
+    m_verdict = JudgeAnswer(m_head, m_held, whole);
+    if (m_verdict.kind == ProbeVerdict::Kind::Undecided)
+        return true;
+    if (!m_verdict.IsVideo())
+        return false;
+    // The verdict first, then the file, then the bytes that waited for it.
+    m_file = &onVideo(m_head);
+    if (!Accept(m_head))
+        return false;
+    const QByteArray held = std::exchange(m_held, {});
+    Write(held.constData(), static_cast<std::size_t>(held.size()));
+    return true;
 }
 
 bool StreamTransfer::Accept(const HttpAnswer& answer)
@@ -96,7 +179,7 @@ void StreamTransfer::Write(const char* data, std::size_t size)
     // A piece at a time, so the figure moves as the file grows.
     while (size > 0) {
         const std::size_t piece = std::min(size, m_chunk);
-        m_file.Write(data, piece);
+        m_file->Write(data, piece);
         m_onDisk += piece;
         if (m_onDiskChanged)
             m_onDiskChanged(m_onDisk);
@@ -112,7 +195,7 @@ void StreamTransfer::StartAgain()
     m_onDisk = 0;
     if (m_onDiskChanged)
         m_onDiskChanged(0);
-    m_file.Truncate();
+    m_file->Truncate();
     m_validator.clear();
     m_etag.clear();
     m_total = -1;

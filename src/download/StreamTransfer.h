@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inputs/ProbeVerdict.h"
 #include "platform/HttpSession.h"
 #include "platform/TempFile.h"
 
@@ -15,14 +16,29 @@
 // appends it; when the server sends the whole file instead, or answers in a
 // way that does not fit, the file starts again from nothing: bytes of two
 // different files are never joined.
+//
+// A link that only its answer explains is judged first: the first answer's
+// head and first bytes are held until they tell whether it is a video, and
+// only a video gets a file, retries and resumption.
 class StreamTransfer {
 public:
     // Told the number of bytes in the file after every write, and 0 just
     // before the file is emptied to start again.
     using OnDisk = std::function<void(quint64 bytes)>;
+    // Told the head of an answer that proved a video, before its first byte
+    // is written: returns the file the stream goes to.
+    using OnVideo = std::function<TempFile&(const HttpAnswer& head)>;
+
+    // How a judged transfer ended.
+    struct Judged {
+        // Video, or why not.
+        ProbeVerdict verdict;
+        // The final answer; status 0 when none came.
+        HttpAnswer answer;
+    };
 
     // Writes reach the file in pieces of at most chunkBytes.
-    StreamTransfer(HttpSession& session, TempFile& file, std::size_t chunkBytes, OnDisk onDisk);
+    StreamTransfer(HttpSession& session, std::size_t chunkBytes, OnDisk onDisk);
 
     // The final answer: a 2xx whose whole body is in the file, or a 3xx/4xx
     // whose body was not written. Throws InternetError when the attempts run
@@ -30,10 +46,29 @@ public:
     // FileError when the file cannot be written. subject names the stream in
     // reasons ("the video stream"). Every request carries headers (each
     // "Name: value") besides its own.
-    HttpAnswer Run(const QString& url, const QString& subject, const QList<QByteArray>& headers = {});
+    HttpAnswer Run(TempFile& file, const QString& url, const QString& subject,
+                   const QList<QByteArray>& headers = {});
+
+    // As Run, for the file onVideo gives once the first answer proved a
+    // video. Any other verdict ends the transfer after that one request,
+    // without error; so does a first request that fails before the verdict
+    // (Unreachable, the fault in its note), unless aborted. Throws as Run
+    // after the verdict, and whatever onVideo throws.
+    Judged RunJudged(const QString& url, const QString& subject, const QList<QByteArray>& headers,
+                     const OnVideo& onVideo);
 
 private:
+    // Attempts until one ends the transfer. made: the first attempt, made
+    // already (it throws its fault or returns its answer); empty when every
+    // attempt is made here.
+    HttpAnswer Retried(const QString& url, const QString& subject, const QList<QByteArray>& headers,
+                       std::function<HttpAnswer()> made);
     HttpAnswer Attempt(const QString& url, const QList<QByteArray>& headers);
+    // The first request of a judged transfer.
+    HttpAnswer JudgedAttempt(const QString& url, const QList<QByteArray>& headers, const OnVideo& onVideo);
+    // Judges the held head and bytes; a video gets its file and the held
+    // bytes. Whether the body is still wanted.
+    bool Judge(bool whole, const OnVideo& onVideo);
     // Decides, from an answer's status and headers, whether its body goes
     // into the file, and where.
     bool Accept(const HttpAnswer& answer);
@@ -43,7 +78,8 @@ private:
     bool Progressed();
 
     HttpSession& m_session;
-    TempFile& m_file;
+    // Null until a judged transfer's verdict.
+    TempFile* m_file = nullptr;
     std::size_t m_chunk;
     OnDisk m_onDiskChanged;
 
@@ -63,4 +99,10 @@ private:
     bool m_answered = false;
     bool m_misfit = false;
     bool m_startedAgain = false;
+
+    // A judged transfer's first answer: its head and the first bytes held
+    // until the verdict.
+    HttpAnswer m_head;
+    QByteArray m_held;
+    ProbeVerdict m_verdict;
 };

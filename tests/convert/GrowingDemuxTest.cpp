@@ -2,7 +2,7 @@
 // download still writes them, through the converter's growing-file input.
 
 #include "download/GrowingFile.h"
-#include "inputs/ReadOrder.h"
+#include "inputs/ContainerSniffer.h"
 #include "convert/ffmpeg/FfmpegPtr.h"
 #include "convert/ffmpeg/GrowingInputIo.h"
 #include "support/FlvFiles.h"
@@ -96,7 +96,7 @@ protected:
 TEST_P(GrowingDemuxTest, ReadsEveryPacketWhileTheFileArrives)
 {
     // What lets a job start converting this container before the end.
-    EXPECT_EQ(ReadOrderOf(m_bytes.left(65536), false), ReadOrder::FrontToBack);
+    EXPECT_EQ(SniffContainer(m_bytes.left(65536), false).order, ReadOrder::FrontToBack);
 
     AVFormatContext* raw = nullptr;
     ASSERT_EQ(avformat_open_input(&raw, m_path.toUtf8().constData(), nullptr, nullptr), 0);
@@ -176,7 +176,7 @@ TEST(ReadOrderOfFiles, Mp4IndexAfterTheMediaWaitsForTheWhole)
     const QByteArray bytes =
         MakeClip(dir.filePath(QStringLiteral("late.mp4")), {"-c:v", "mpeg4", "-c:a", "aac"}, 1);
     ASSERT_FALSE(bytes.isEmpty());
-    EXPECT_EQ(ReadOrderOf(bytes.left(65536), false), ReadOrder::WholeFirst);
+    EXPECT_EQ(SniffContainer(bytes.left(65536), false).order, ReadOrder::WholeFirst);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// The parts that read a link, a server's headers and a file's first bytes,
-// on the edge cases a whole job cannot reach cheaply.
+// The parts that read a link, a server's headers and a typed path, on the
+// edge cases a whole job cannot reach cheaply.
 
 #include "inputs/DirectLink.h"
 #include "inputs/LocalInput.h"
-#include "inputs/MediaSignature.h"
 
 #include <gtest/gtest.h>
 
@@ -92,63 +91,6 @@ TEST(LinkTest, NameFromContentDisposition)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DispositionName(QByteArray(c.header)), QString::fromUtf8(c.name)) << c.header;
-}
-
-TEST(MediaSignatureTest, KnowsTheContainersByTheirFirstBytes)
-{
-    const auto padded = [](QByteArray head) {
-        head.resize(kSignatureBytes, '\x11');
-        return head;
-    };
-    QByteArray transport(kSignatureBytes, '\x00');
-    transport[0] = transport[188] = transport[376] = 0x47;
-    QByteArray blueRayTransport(kSignatureBytes, '\x00');
-    blueRayTransport[4] = blueRayTransport[196] = 0x47;
-    QByteArray lonelyG(kSignatureBytes, '\x00');
-    lonelyG[0] = 0x47;
-
-    const struct {
-        const char* name;
-        QByteArray head;
-        bool media;
-    } cases[] = {
-        {"flv", padded("FLV\x01\x05"), true},
-        {"mp4", padded(QByteArray("\x00\x00\x00\x20", 4) + "ftypisom"), true},
-        {"quicktime", padded(QByteArray("\x00\x00\x00\x08", 4) + "wide"), true},
-        {"matroska", padded("\x1A\x45\xDF\xA3\x01"), true},
-        {"avi", padded(QByteArray("RIFF\x10\x00\x00\x00" "AVI LIST", 16)), true},
-        {"mpeg-ps", padded(QByteArray("\x00\x00\x01\xBA\x44", 5)), true},
-        {"mpeg video", padded(QByteArray("\x00\x00\x01\xB3\x14", 5)), true},
-        {"mpeg-ts", transport, true},
-        {"m2ts", blueRayTransport, true},
-        {"ogg", padded("OggS\x00"), true},
-        {"asf", padded(QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16)),
-         true},
-        {"short mp4", QByteArray("\x00\x00\x00\x20" "ftyp", 8), true},
-        {"wave", padded(QByteArray("RIFF\x10\x00\x00\x00WAVEfmt ", 16)), false},
-        {"one sync byte", lonelyG, false},
-        {"html", padded("<!DOCTYPE html><html>"), false},
-        {"zip", padded("PK\x03\x04"), false},
-        {"png", padded("\x89PNG\r\n\x1A\n"), false},
-        {"flv word in text", padded("FLV files are"), false},
-        {"empty", QByteArray(), false},
-        {"cut ftyp", QByteArray("\x00\x00\x00\x20" "fty", 7), false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(HasMediaSignature(c.head), c.media) << c.name;
-}
-
-TEST(MediaSignatureTest, ContentTypes)
-{
-    for (const char* video : {"video/mp4", "Video/MP4", "video/x-flv; charset=binary", " video/webm "})
-        EXPECT_TRUE(IsVideoType(video)) << video;
-    for (const char* other : {"", "video/", "text/html", "audio/mpeg", "application/octet-stream",
-                              "application/vnd.video/mp4", "xvideo/mp4"})
-        EXPECT_FALSE(IsVideoType(other)) << other;
-    for (const char* untyped : {"application/octet-stream", "Application/Octet-Stream; x=1"})
-        EXPECT_TRUE(IsUntypedData(untyped)) << untyped;
-    for (const char* typed : {"", "application/octet-streamx", "binary/octet-stream", "text/plain"})
-        EXPECT_FALSE(IsUntypedData(typed)) << typed;
 }
 
 TEST(LocalInputTest, PathsAndFileAddresses)

@@ -1,6 +1,7 @@
 // A job whose stream comes from nginx through a relay that breaks answers:
 // cut streams are resumed or started again, never spliced; faults are tried
-// again a bounded number of times.
+// again a bounded number of times. A link that only its answer explains is
+// asked once until its verdict, and is then a stream like any other.
 
 #include "download/DownloadJob.h"
 #include "support/FaultProxy.h"
@@ -90,9 +91,9 @@ const QByteArray& Stream(double seconds, const QTemporaryDir& folder)
     return stream;
 }
 
-class ResumeJobTest : public JobTest, public ::testing::WithParamInterface<ResumeCase> {
+class RelayedJobTest : public JobTest {
 protected:
-    ResumeJobTest() { job.Session().SetStallRule({1, 1024}); }
+    RelayedJobTest() { job.Session().SetStallRule({1, 1024}); }
 
     // Puts a file where nginx serves it: written aside and renamed, as a
     // site replaces a file, and dated apart from the one before it.
@@ -113,6 +114,8 @@ protected:
     // The whole job goes through the relay to nginx, page and stream.
     ProxyEnvironment throughRelay{relay.Url()};
 };
+
+class ResumeJobTest : public RelayedJobTest, public ::testing::WithParamInterface<ResumeCase> {};
 
 TEST_P(ResumeJobTest, EndsWithTheWholeStreamOrAReason)
 {
@@ -179,6 +182,98 @@ INSTANTIATE_TEST_SUITE_P(
                    {Fault::Answer503, Fault::Answer503, Fault::Answer503, Fault::Answer503, Fault::Answer503},
                    {{false, 503}, {false, 503}, {false, 503}, {false, 503}, {false, 503}}, false,
                    "the server answered 503 Service Unavailable for the video stream (gave up after 5 attempts)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- a link without a media extension ------------------------------------
+
+struct ProbedCase {
+    const char* name;
+    // Under nginx's root, without an extension: served untyped, so its
+    // first bytes decide.
+    const char* path;
+    std::vector<Fault> faults;
+    std::vector<Asked> asked;
+    bool replaced = false;
+    // Null: an AVI as from the intact (final) stream. Else the job goes to
+    // the search, and this is part of its note ("": no note).
+    const char* searchNote = nullptr;
+    // A page is served there instead of the stream.
+    bool page = false;
+};
+
+void PrintTo(const ProbedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProbedLinkJobTest : public RelayedJobTest, public ::testing::WithParamInterface<ProbedCase> {};
+
+TEST_P(ProbedLinkJobTest, EndsWithTheWholeStreamOrTheSearch)
+{
+    const ProbedCase& c = GetParam();
+    ASSERT_TRUE(nginx.Running());
+    const QByteArray& first = Stream(1.0, fixtures);
+    const QByteArray& second = c.replaced ? Stream(2.0, fixtures) : first;
+    QByteArray page = "<!DOCTYPE html><html><head><title>Holiday</title></head><body>";
+    while (page.size() < 8000)
+        page += "<p>Our holiday, day by day: <video src=\"/v/42.mp4\"></video></p>";
+    Publish(QString::fromLatin1(c.path), c.page ? page : first, 7200);
+    relay.Plan(c.path, c.faults, [&](int request) {
+        if (c.replaced && request == 1)
+            Publish(QString::fromLatin1(c.path), second, 60);
+    });
+    const QString link = QStringLiteral("http://media.example.org/") + QString::fromLatin1(c.path);
+
+    const Messages messages = RunJob(link);
+
+    const std::vector<FaultProxy::Seen> seen = relay.Planned();
+    ASSERT_EQ(seen.size(), c.asked.size()) << job.Outcome().Remark().toStdString();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(AsksForTheRest(seen[i].request), c.asked[i].rest) << "request " << i << ":\n" << seen[i].request;
+        EXPECT_EQ(StatusOf(seen[i].answer), c.asked[i].status) << "request " << i;
+    }
+    EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(' ').toStdString();
+
+    if (c.searchNote != nullptr) {
+        EXPECT_EQ(messages, (Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}}));
+        EXPECT_EQ(opened.size(), 1);
+        if (*c.searchNote == '\0')
+            EXPECT_TRUE(job.Outcome().note.isEmpty()) << job.Outcome().note.toStdString();
+        else
+            EXPECT_TRUE(job.Outcome().note.contains(QString::fromLatin1(c.searchNote))) << job.Outcome().note.toStdString();
+        EXPECT_TRUE(OutputFiles().isEmpty());
+        return;
+    }
+    ASSERT_EQ(messages, (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}})) << job.Outcome().Remark().toStdString();
+    ASSERT_EQ(OutputFiles(), QStringList{"clip.avi"});
+    const QByteArray resumed = ReadAll(output.filePath("clip.avi"));
+    ASSERT_TRUE(QFile::remove(output.filePath("clip.avi")));
+
+    // The same stream again, untouched: the AVI must not differ in a byte.
+    relay.Plan(c.path, {});
+    ASSERT_EQ(RunJob(link), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
+    EXPECT_TRUE(resumed == ReadAll(output.filePath("clip.avi")));
+    EXPECT_EQ(relay.Planned().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ProbedLinkJobTest,
+    ::testing::Values(
+        ProbedCase{"CutOnceHalfway", "get/clip", {Fault::CutHalfway}, {{false, 200}, {true, 206}}},
+        ProbedCase{"CutTwice", "get/clip", {Fault::CutHalfway, Fault::CutHalfway},
+                   {{false, 200}, {true, 206}, {true, 206}}},
+        ProbedCase{"ServerWithoutRanges", "noranges/clip", {Fault::CutHalfway}, {{false, 200}, {true, 200}}},
+        ProbedCase{"FileReplacedBetweenAttempts", "get/clip", {Fault::CutHalfway}, {{false, 200}, {true, 200}},
+                   true},
+        // After the verdict, server trouble is tried again as for any stream.
+        ProbedCase{"ServerTroubleAfterTheVerdict", "get/clip", {Fault::CutHalfway, Fault::Answer503},
+                   {{false, 200}, {true, 503}, {true, 206}}},
+        // Before it, nothing is: one request, and the search.
+        ProbedCase{"ServerTroubleBeforeTheVerdict", "get/clip", {Fault::Answer503}, {{false, 503}}, false,
+                   "the server answered 503 Service Unavailable for the page"},
+        ProbedCase{"SilentBeforeTheVerdict", "get/clip", {Fault::SilentAfterHeaders}, {{false, 200}}, false,
+                   "could not ask for the address: the transfer stalled"},
+        ProbedCase{"PageCutHalfway", "watch/42", {Fault::CutHalfway}, {{false, 200}}, false, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

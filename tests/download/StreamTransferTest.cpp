@@ -1,5 +1,7 @@
 // Answers to a request for the rest that a well-behaved server never gives:
 // each ends with the whole file, started again from nothing, or a reason.
+// And a link that only its answer explains: one request until the verdict,
+// then the retries and resumption of any stream.
 
 #include "download/StreamTransfer.h"
 #include "platform/Errors.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,10 +28,11 @@ constexpr char kStream[] = "http://streams.example/clip.flv";
 constexpr std::size_t kSize = 100000;
 constexpr std::size_t kHalf = kSize / 2;
 
+// An FLV's signature, then bytes that show where they belong.
 std::string Content()
 {
-    std::string content;
-    for (std::size_t i = 0; i < kSize; ++i)
+    std::string content("FLV\x01\x05\x00\x00\x00\x09", 9);
+    for (std::size_t i = content.size(); i < kSize; ++i)
         content += static_cast<char>('a' + (i * 7 + i / 13) % 26);
     return content;
 }
@@ -96,9 +100,10 @@ void PrintTo(const MisfitCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class StreamTransferTest : public ::testing::TestWithParam<MisfitCase> {
+// A session and the relay that answers its every request.
+class RelayedTransfer : public ::testing::Test {
 protected:
-    StreamTransferTest() { session.SetRetryPolicy(QuickRetries()); }
+    RelayedTransfer() { session.SetRetryPolicy(QuickRetries()); }
 
     QTemporaryDir temp;
     TempDirEnvironment tmpdir{temp.path()};
@@ -108,6 +113,8 @@ protected:
     HttpSession session{QStringLiteral("TestAgent/1.0")};
 };
 
+class StreamTransferTest : public RelayedTransfer, public ::testing::WithParamInterface<MisfitCase> {};
+
 TEST_P(StreamTransferTest, NeverJoinsBytesThatDoNotFit)
 {
     const MisfitCase& c = GetParam();
@@ -115,10 +122,10 @@ TEST_P(StreamTransferTest, NeverJoinsBytesThatDoNotFit)
 
     TempFile file(QStringLiteral("tj"));
     std::vector<quint64> figures;
-    StreamTransfer transfer(session, file, 28672, [&](quint64 onDisk) { figures.push_back(onDisk); });
+    StreamTransfer transfer(session, 28672, [&](quint64 onDisk) { figures.push_back(onDisk); });
     std::string error;
     try {
-        transfer.Run(QString::fromLatin1(kStream), QStringLiteral("the video stream"));
+        transfer.Run(file, QString::fromLatin1(kStream), QStringLiteral("the video stream"));
     } catch (const InternetError& e) {
         error = e.what();
     }
@@ -145,6 +152,7 @@ TEST_P(StreamTransferTest, NeverJoinsBytesThatDoNotFit)
 
 const std::string kRest = "bytes=" + std::to_string(kHalf) + "-";
 constexpr char kDate[] = "Sat, 12 Dec 2026 10:00:00 GMT";
+constexpr char kUntyped[] = "Content-Type: application/octet-stream\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, StreamTransferTest,
@@ -195,6 +203,114 @@ INSTANTIATE_TEST_SUITE_P(
                        return asked;
                    }(),
                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- a link judged by its answer ---------------------------------------------
+
+std::string ServerTrouble()
+{
+    return Head("503 Service Unavailable", "Content-Type: text/html\r\n", 4) + "busy";
+}
+
+struct JudgedCase {
+    const char* name;
+    std::vector<std::string> answers;
+    // Whether each request asked for the rest.
+    std::vector<bool> askedTheRest;
+    ProbeVerdict::Kind kind;
+    // Part of the verdict's note; empty: none.
+    const char* note = "";
+};
+
+void PrintTo(const JudgedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class JudgedTransferTest : public RelayedTransfer, public ::testing::WithParamInterface<JudgedCase> {};
+
+TEST_P(JudgedTransferTest, HoldsTheAnswerUntilItsVerdict)
+{
+    const JudgedCase& c = GetParam();
+    relay.Answer("clip", c.answers);
+
+    std::vector<quint64> figures;
+    StreamTransfer transfer(session, 28672, [&](quint64 onDisk) { figures.push_back(onDisk); });
+    std::optional<TempFile> file;
+    int videos = 0;
+    const StreamTransfer::Judged judged =
+        transfer.RunJudged(QStringLiteral("http://streams.example/get/clip?id=5"), QStringLiteral("the video stream"),
+                           {}, [&](const HttpAnswer& head) -> TempFile& {
+                               ++videos;
+                               // Nothing was written before the verdict.
+                               EXPECT_TRUE(figures.empty());
+                               EXPECT_EQ(head.status, 200);
+                               return file.emplace(QStringLiteral("tj"));
+                           });
+
+    const std::vector<FaultProxy::Seen> seen = relay.Planned();
+    ASSERT_EQ(seen.size(), c.askedTheRest.size()) << judged.verdict.note.toStdString();
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(!HeaderOf(seen[i].request, "Range").empty(), c.askedTheRest[i]) << "request " << i;
+    EXPECT_EQ(judged.verdict.kind, c.kind);
+    if (*c.note == '\0')
+        EXPECT_TRUE(judged.verdict.note.isEmpty()) << judged.verdict.note.toStdString();
+    else
+        EXPECT_TRUE(judged.verdict.note.contains(QString::fromLatin1(c.note))) << judged.verdict.note.toStdString();
+    if (c.kind != ProbeVerdict::Kind::Video) {
+        EXPECT_EQ(videos, 0);
+        EXPECT_TRUE(figures.empty());
+        return;
+    }
+    EXPECT_EQ(videos, 1);
+    EXPECT_EQ(judged.answer.status / 100, 2);
+    ASSERT_TRUE(file);
+    file->Close();
+    QFile written(file->Path());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().toStdString() == Content());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, JudgedTransferTest,
+    ::testing::Values(
+        JudgedCase{"VideoTypeCutAndResumed",
+                   {CutWhole("Content-Type: video/x-flv\r\nETag: \"v1\"\r\n"), PartFrom(kHalf)},
+                   {false, true},
+                   ProbeVerdict::Kind::Video},
+        JudgedCase{"UntypedMediaCutAndResumed",
+                   {CutWhole(std::string(kUntyped) + "ETag: \"v1\"\r\n"), PartFrom(kHalf)},
+                   {false, true},
+                   ProbeVerdict::Kind::Video},
+        // After the verdict a 5xx is tried again, as for any stream.
+        JudgedCase{"ServerTroubleAfterTheVerdict",
+                   {CutWhole(std::string(kUntyped) + "ETag: \"v1\"\r\n"), ServerTrouble(), PartFrom(kHalf)},
+                   {false, true, true},
+                   ProbeVerdict::Kind::Video},
+        JudgedCase{"UntypedMediaWhole",
+                   {Head("200 OK", kUntyped, kSize) + Content()},
+                   {false},
+                   ProbeVerdict::Kind::Video},
+        // Before it, nothing is tried again: one request, whatever came.
+        JudgedCase{"PageCutMidBody",
+                   {Head("200 OK", "Content-Type: text/html\r\n", kSize) + std::string(kHalf, 'p')},
+                   {false},
+                   ProbeVerdict::Kind::NotVideo},
+        JudgedCase{"UntypedOtherBytesCutMidBody",
+                   {Head("200 OK", kUntyped, kSize) + "PK\x03\x04" + std::string(kHalf, 'z')},
+                   {false},
+                   ProbeVerdict::Kind::NotVideo},
+        JudgedCase{"ServerTroubleBeforeTheVerdict",
+                   {ServerTrouble(), Head("200 OK", kUntyped, kSize) + Content()},
+                   {false},
+                   ProbeVerdict::Kind::NotVideo,
+                   "the server answered 503 Service Unavailable for the page"},
+        JudgedCase{"CutBeforeTheVerdict",
+                   {Head("200 OK", kUntyped, kSize) + Content().substr(0, 100),
+                    Head("200 OK", kUntyped, kSize) + Content()},
+                   {false},
+                   ProbeVerdict::Kind::Unreachable,
+                   "could not ask for the address: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
