@@ -109,23 +109,6 @@ const InputCase kInputs[] = {
      "Main@L4", kOriginal},
 };
 
-// The longest run of pictures in file order with no sound chunk between
-// them, up to the last sound chunk.
-int LongestSilentRun(const std::vector<FilePacket>& packets)
-{
-    int longest = 0;
-    int run = 0;
-    for (const FilePacket& packet : packets) {
-        if (packet.video) {
-            ++run;
-        } else {
-            longest = std::max(longest, run);
-            run = 0;
-        }
-    }
-    return longest;
-}
-
 // An 8 x 8 grey thumbnail of the first picture, as the ffmpeg command line
 // shows it (turned by the display matrix).
 QByteArray Thumbnail(const QString& path)

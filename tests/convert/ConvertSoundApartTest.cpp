@@ -5,6 +5,7 @@
 
 #include "ConvertTest.h"
 
+#include "AviPackets.h"
 #include "PlayerChecks.h"
 #include "SyncMarks.h"
 #include "support/MediaFiles.h"
@@ -65,6 +66,10 @@ const PairCase kPairs[] = {
     {"sound_starts_early", "video.webm",
      {3.6, 25, 1.6, -1, kVp9 + QStringList{"-output_ts_offset", "0.4"}}, "audio.m4a",
      {4, 25, -1, 2, {"-c:a", "aac"}}, InputOrigin::Other, "mp3", 1.6, 3.6},
+    // Longer than the muxer would wait for a stream that falls behind: the
+    // files must be read side by side for the sound to stay interleaved.
+    {"longer_pair", "video.mp4", {12, 25, 10, -1, kH264}, "audio.m4a",
+     {12, 25, -1, 10, {"-c:a", "aac"}}, InputOrigin::Other, "mp3", 10, 12},
     // The picture's file has sound of its own, beeping a second early: the
     // second file's sound replaces it.
     {"picture_file_with_own_sound", "video.mp4",
@@ -105,6 +110,11 @@ TEST_P(ConvertSoundApart, JoinsPictureAndSoundInStep)
     EXPECT_EQ(video.decodeErrors, 0);
     EXPECT_EQ(audio.decodeErrors, 0);
     EXPECT_EQ(FfmpegDecodeErrors(Path("out.avi")), "");
+
+    // Sound between the pictures all along, as from one file.
+    const FilePackets packets = ReadPackets(Path("out.avi"));
+    ASSERT_TRUE(packets.error.isEmpty()) << packets.error.toStdString();
+    EXPECT_LE(LongestSilentRun(packets.packets), 2);
 
     // Both as long as the film.
     EXPECT_NEAR(video.frames * kFrame, c.seconds, 2 * kFrame);
