@@ -8,6 +8,7 @@
 #include "AviPackets.h"
 #include "PlayerChecks.h"
 #include "SyncMarks.h"
+#include "convert/GrowingStream.h"
 #include "support/MediaFiles.h"
 #include "support/MediaProbe.h"
 
@@ -184,7 +185,8 @@ TEST_P(ConvertBadSound, FailsAtTheSoundAndLeavesNothing)
 
     ConvertOptions options = Options(InputOrigin::Other, ConvertProfile::Player);
     options.audioPath = sound.toUtf8();
-    const ConvertOutcome outcome = Convert(Path("video.mp4"), Path("out.avi"), nullptr, nullptr, options);
+    const ConvertOutcome outcome =
+        Convert(Path("video.mp4"), Path("out.avi"), nullptr, nullptr, options);
 
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.aborted);
@@ -208,10 +210,44 @@ TEST_F(ConvertTest, AbortStopsAJoinedConversion)
     options.audioPath = Path("audio.m4a").toUtf8();
     const std::atomic<bool> abort{true};
 
-    const ConvertOutcome outcome = Convert(Path("video.mp4"), Path("out.avi"), nullptr, &abort, options);
+    const ConvertOutcome outcome =
+        Convert(Path("video.mp4"), Path("out.avi"), nullptr, &abort, options);
 
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.aborted);
+    EXPECT_EQ(Files(), (QStringList{"audio.m4a", "video.mp4"}));
+}
+
+// A download that has ended: the whole file is there.
+class WholeFile final : public GrowingStream {
+public:
+    explicit WholeFile(std::int64_t size) : m_size(size) {}
+    Extent WaitBeyond(std::int64_t, std::uint64_t, const std::atomic<bool>*) override
+    {
+        return {m_size, State::Complete, 0};
+    }
+    Extent Now(const std::atomic<bool>*) const override { return {m_size, State::Complete, 0}; }
+
+private:
+    std::int64_t m_size;
+};
+
+// A file still downloading is read as it grows, which a second file cannot
+// keep step with: refused before anything is read.
+TEST_F(ConvertTest, GrowingInputTakesNoSecondFile)
+{
+    MakeMarkedClip(Path("video.mp4"), {1, 25, 0.5, -1, kH264});
+    MakeMarkedClip(Path("audio.m4a"), {1, 25, -1, 0.5, {"-c:a", "aac"}});
+    WholeFile growing(QFileInfo(Path("video.mp4")).size());
+    ConvertOptions options = Options(InputOrigin::Other, ConvertProfile::Player);
+    options.growing = &growing;
+    options.audioPath = Path("audio.m4a").toUtf8();
+
+    const ConvertOutcome outcome =
+        Convert(Path("video.mp4"), Path("out.avi"), nullptr, nullptr, options);
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.failedStep, "open sound input");
     EXPECT_EQ(Files(), (QStringList{"audio.m4a", "video.mp4"}));
 }
 
