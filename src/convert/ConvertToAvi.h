@@ -22,6 +22,10 @@ struct ConvertOptions {
     // reads it as it grows and stops when the download fails or starts
     // again. Null for a whole file.
     GrowingStream* growing = nullptr;
+    // A second file whose sound goes into the AVI (picture and sound fetched
+    // apart); the first file's own sound, if any, is then not used. Empty:
+    // the sound comes from the first file.
+    QByteArray audioPath;
 };
 
 // How a conversion ended.
@@ -56,7 +60,9 @@ struct ConvertOutcome {
 // is converted up to there. Paths are 8-bit (UTF-8) file names. progress, when
 // not null, receives tenths of a percent, 1000 at the end. abort, when not
 // null and set, stops the conversion at once. A failed conversion leaves no
-// file at outputPath and keeps an earlier file of that name.
+// file at outputPath and keeps an earlier file of that name. With
+// options.audioPath the sound comes from that file, placed against the
+// pictures by both files' timestamps (not with options.growing).
 ConvertOutcome ConvertToAvi(const QByteArray& inputPath, const QByteArray& outputPath,
                             std::atomic<int>* progress,
                             const std::atomic<bool>* abort = nullptr,

@@ -37,7 +37,7 @@ struct InputCase {
     bool asMp3;
     // The header's profile and level as mediainfo names them.
     QString level;
-    ConvertOptions options{InputOrigin::Other, ConvertProfile::Player};
+    ConvertOptions options = Options(InputOrigin::Other, ConvertProfile::Player);
     // Made in a second step: the pictures' timing made irregular and a
     // display matrix turning them.
     bool phone = false;
@@ -55,8 +55,8 @@ QStringList operator+(QStringList a, const char* b)
     return a << QString::fromUtf8(b);
 }
 
-const ConvertOptions kSite{InputOrigin::SiteStream, ConvertProfile::Player};
-const ConvertOptions kOriginal{InputOrigin::Other, ConvertProfile::Original};
+const ConvertOptions kSite = Options(InputOrigin::SiteStream, ConvertProfile::Player);
+const ConvertOptions kOriginal = Options(InputOrigin::Other, ConvertProfile::Original);
 
 // Levels by picture size, rate and bit rate (w x h x 3), of Advanced Simple
 // where B-frames may come (not in a site's stream): 160x120 at 25 fps is
@@ -87,8 +87,8 @@ const InputCase kInputs[] = {
     {"phone_rotated_vfr_mp4", "in.mp4", 160, 96, 30,
      kX264 + "-pix_fmt" + "yuv420p" + "-vf" + "setpts='if(lt(N,30),N/30,1+(N-30)/20)/TB'" +
          "-vsync" + "passthrough" + "-c:a" + "aac",
-     2.5, 96, 160, 30, "mp3", true, "Advanced Simple@L1", {InputOrigin::Other, ConvertProfile::Player},
-     true},
+     2.5, 96, 160, 30, "mp3", true, "Advanced Simple@L1",
+     Options(InputOrigin::Other, ConvertProfile::Player), true},
     // A site's stream keeps its sound's codec.
     {"site_flv_aac", "in.flv", 320, 240, 25,
      {"-c:v", "flv", "-c:a", "aac", "-ar", "44100"}, 1, 320, 240, 25, "aac", false, "Simple@L3",
@@ -108,23 +108,6 @@ const InputCase kInputs[] = {
      kX264 + "-pix_fmt" + "yuv420p" + "-c:a" + "aac", 0.5, 1280, 720, 25, "mp3", true,
      "Main@L4", kOriginal},
 };
-
-// The longest run of pictures in file order with no sound chunk between
-// them, up to the last sound chunk.
-int LongestSilentRun(const std::vector<FilePacket>& packets)
-{
-    int longest = 0;
-    int run = 0;
-    for (const FilePacket& packet : packets) {
-        if (packet.video) {
-            ++run;
-        } else {
-            longest = std::max(longest, run);
-            run = 0;
-        }
-    }
-    return longest;
-}
 
 // An 8 x 8 grey thumbnail of the first picture, as the ffmpeg command line
 // shows it (turned by the display matrix).
@@ -286,7 +269,7 @@ TEST_F(ConvertTest, KeepsThePixelShape)
         RunFfmpeg({"-i", Path("flat.mp4"), "-c", "copy", "-metadata:s:v:0",
                    QStringLiteral("rotate=%1").arg(c.rotate), Path("in.mp4")});
         const ConvertOutcome outcome = Convert(Path("in.mp4"), Path("out.avi"), nullptr, nullptr,
-                                               {InputOrigin::Other, ConvertProfile::Player});
+                                               Options(InputOrigin::Other, ConvertProfile::Player));
         ASSERT_TRUE(outcome.ok) << outcome.Message().toStdString();
         const QString sar = ProgramOutput("ffprobe", {"-v", "error", "-select_streams", "v",
                                                       "-show_entries", "stream=sample_aspect_ratio",
@@ -309,7 +292,7 @@ TEST_F(ConvertTest, TakesTheDefaultSoundTrackAndLeavesSubtitlesOut)
                "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac:a:1", "2", "-c:s", "srt",
                "-disposition:a:0", "0", "-disposition:a:1", "default", Path("in.mkv")});
     const ConvertOutcome outcome = Convert(Path("in.mkv"), Path("out.avi"), nullptr, nullptr,
-                                           {InputOrigin::Other, ConvertProfile::Player});
+                                           Options(InputOrigin::Other, ConvertProfile::Player));
     ASSERT_TRUE(outcome.ok) << outcome.Message().toStdString();
     const ProbeInfo avi = ProbeFile(Path("out.avi"));
     ASSERT_EQ(avi.streams.size(), 2u);
@@ -335,7 +318,7 @@ TEST_F(ConvertTest, UndecodablePicturesNameTheirCodec)
     WriteFile(Path("in.mp4"), bytes);
 
     const ConvertOutcome outcome = Convert(Path("in.mp4"), Path("out.avi"), nullptr, nullptr,
-                                           {InputOrigin::Other, ConvertProfile::Player});
+                                           Options(InputOrigin::Other, ConvertProfile::Player));
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.notMedia);
     EXPECT_TRUE(outcome.reason.contains("h264")) << outcome.Message().toStdString();
@@ -371,7 +354,7 @@ TEST_P(ConvertBadInput, FailsAsNoVideoAndLeavesNothing)
     const BadInputCase& c = GetParam();
     WriteFile(Path(c.file), c.bytes);
     const ConvertOutcome outcome = Convert(Path(c.file), Path("out.avi"), nullptr, nullptr,
-                                           {InputOrigin::Other, ConvertProfile::Player});
+                                           Options(InputOrigin::Other, ConvertProfile::Player));
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.notMedia);
     EXPECT_EQ(outcome.reason, "not a video file");

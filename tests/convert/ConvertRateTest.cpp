@@ -40,9 +40,9 @@ void PrintTo(const RateCase& c, std::ostream* os)
     *os << c.name;
 }
 
-const ConvertOptions kPlayer{InputOrigin::Other, ConvertProfile::Player};
-const ConvertOptions kSite{InputOrigin::SiteStream, ConvertProfile::Player};
-const ConvertOptions kOriginal{InputOrigin::Other, ConvertProfile::Original};
+const ConvertOptions kPlayer = Options(InputOrigin::Other, ConvertProfile::Player);
+const ConvertOptions kSite = Options(InputOrigin::SiteStream, ConvertProfile::Player);
+const ConvertOptions kOriginal = Options(InputOrigin::Other, ConvertProfile::Original);
 
 const RateCase kRates[] = {
     // A zoom into ever finer detail: every picture new.
@@ -131,7 +131,7 @@ TEST_F(ConvertTest, KeyFrameAtSceneChange)
                "[1:v]trim=duration=2.8,setpts=PTS-STARTPTS[b];[0:v][b]concat=n=2:v=1", "-c:v",
                "mpeg4", "-q:v", "2", Path("in.mkv")});
     const ConvertOutcome outcome = Convert(Path("in.mkv"), Path("out.avi"), nullptr, nullptr,
-                                           {InputOrigin::Other, ConvertProfile::Player});
+                                           Options(InputOrigin::Other, ConvertProfile::Player));
     ASSERT_TRUE(outcome.ok) << outcome.Message().toStdString();
     const FilePackets file = ReadPackets(Path("out.avi"));
     ASSERT_TRUE(file.error.isEmpty()) << file.error.toStdString();

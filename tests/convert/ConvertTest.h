@@ -18,6 +18,16 @@ inline double SoundSlack(int sampleRate)
     return 0.1 + 1152.0 / sampleRate;
 }
 
+// Options for an input of this origin and profile, the rest left as they
+// are by default.
+inline ConvertOptions Options(InputOrigin origin, ConvertProfile profile)
+{
+    ConvertOptions options;
+    options.origin = origin;
+    options.profile = profile;
+    return options;
+}
+
 inline QByteArray ReadAll(const QString& path)
 {
     QFile file(path);

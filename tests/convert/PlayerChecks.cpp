@@ -103,6 +103,21 @@ double VideoBitRate(const std::vector<FilePacket>& packets, double seconds)
     return bits / seconds;
 }
 
+int LongestSilentRun(const std::vector<FilePacket>& packets)
+{
+    int longest = 0;
+    int run = 0;
+    for (const FilePacket& packet : packets) {
+        if (packet.video) {
+            ++run;
+        } else {
+            longest = std::max(longest, run);
+            run = 0;
+        }
+    }
+    return longest;
+}
+
 bool HasProgram(const QString& name)
 {
     return !QStandardPaths::findExecutable(name).isEmpty();

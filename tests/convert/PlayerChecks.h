@@ -30,6 +30,9 @@ int VbvUnderflow(const std::vector<FilePacket>& packets, double frameRate);
 int LongestGop(const std::vector<FilePacket>& packets);
 // The most B-frames in a row in file order.
 int LongestBRun(const std::vector<FilePacket>& packets);
+// The longest run of pictures in file order with no sound chunk between
+// them, up to the last sound chunk: how evenly the sound is interleaved.
+int LongestSilentRun(const std::vector<FilePacket>& packets);
 // Bits of video a second over the film's length.
 double VideoBitRate(const std::vector<FilePacket>& packets, double seconds);
 

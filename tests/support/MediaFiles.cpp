@@ -19,6 +19,26 @@ QString MakeClip(const QString& path, const ClipParams& clip)
     return path;
 }
 
+QString MakeMarkedClip(const QString& path, const MarkedClip& clip)
+{
+    QStringList args;
+    if (clip.flashAt >= 0)
+        args << "-f" << "lavfi" << "-i"
+             << QStringLiteral("color=c=black:s=160x120:r=%1:d=%2,"
+                               "geq=lum='if(between(T,%3,%3+0.199),235,16)':cb=128:cr=128")
+                    .arg(clip.frameRate)
+                    .arg(clip.seconds)
+                    .arg(clip.flashAt);
+    if (clip.beepAt >= 0)
+        args << "-f" << "lavfi" << "-i"
+             << QStringLiteral("aevalsrc=exprs='if(between(t,%1,%1+0.2),0.8*sin(2*PI*1000*t),0)'"
+                               ":s=48000:d=%2")
+                    .arg(clip.beepAt)
+                    .arg(clip.seconds);
+    RunFfmpeg(args << clip.encode << path);
+    return path;
+}
+
 FileState StateOf(const QString& path)
 {
     FileState state;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace convert {
 
@@ -12,6 +13,10 @@ namespace {
 
 // Frames for encoders that take any size (PCM).
 constexpr int kAnySizeFrame = 4096;
+
+// A first sound further than this from the first picture is stamped on
+// another clock than the pictures: it then starts with them.
+constexpr std::int64_t kMaxPlacingSeconds = 60;
 
 // Full scale of float samples.
 constexpr float kFullScale = 1.0f;
@@ -91,6 +96,13 @@ Status AudioPipe::Convert(const AVPacket* packet, OutputFile& out)
 
 Status AudioPipe::Take(AVFrame* frame, OutputFile& out)
 {
+    if (m_start != AV_NOPTS_VALUE && !m_placed) {
+        m_placed = true;
+        if (auto failure = Place(frame, out))
+            return failure;
+    }
+    if (m_toCut > 0 && !CutLead(frame))
+        return std::nullopt;
     // The common case (MP3 to MP3) needs no copy: the decoder's frame
     // already fits the encoder.
     if (m_queue.PassesBy(frame) &&
@@ -100,6 +112,60 @@ Status AudioPipe::Take(AVFrame* frame, OutputFile& out)
     if (auto failure = m_queue.Push(frame))
         return failure;
     return EncodeQueued(false, out);
+}
+
+Status AudioPipe::Place(const AVFrame* frame, OutputFile& out)
+{
+    std::int64_t stamp = frame->best_effort_timestamp;
+    if (stamp == AV_NOPTS_VALUE)
+        stamp = frame->pts;
+    if (stamp == AV_NOPTS_VALUE || frame->sample_rate <= 0)
+        return std::nullopt;
+    // In the decoded sound's samples.
+    const AVRational rate{1, frame->sample_rate};
+    const std::int64_t lead = av_rescale_q(stamp, m_decoder->pkt_timebase, rate) -
+                              av_rescale_q(m_start, AV_TIME_BASE_Q, rate);
+    if (std::abs(lead) > kMaxPlacingSeconds * frame->sample_rate)
+        return std::nullopt;
+    if (lead < 0) {
+        m_toCut = -lead;
+        return std::nullopt;
+    }
+    // The silence in encoder-sized pieces, coded as it comes.
+    std::int64_t silence = av_rescale(lead, m_encoder->sample_rate, frame->sample_rate);
+    const int piece = TakesAnySize() ? kAnySizeFrame : m_encoder->frame_size;
+    while (silence > 0) {
+        const int count = static_cast<int>(std::min<std::int64_t>(silence, piece));
+        if (auto failure = m_queue.PushSilence(count))
+            return failure;
+        if (auto failure = EncodeQueued(false, out))
+            return failure;
+        silence -= count;
+    }
+    return std::nullopt;
+}
+
+bool AudioPipe::CutLead(AVFrame* frame)
+{
+    if (m_toCut >= frame->nb_samples) {
+        m_toCut -= frame->nb_samples;
+        return false;
+    }
+    // The frame's buffers stay as they are; its planes start later.
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const int channels = frame->ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int planes = planar ? channels : 1;
+    const std::int64_t bytes =
+        m_toCut * av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+    for (int plane = 0; plane < planes; ++plane) {
+        frame->extended_data[plane] += bytes;
+        if (frame->extended_data != frame->data && plane < AV_NUM_DATA_POINTERS)
+            frame->data[plane] += bytes;
+    }
+    frame->nb_samples -= static_cast<int>(m_toCut);
+    m_toCut = 0;
+    return true;
 }
 
 Status AudioPipe::EncodeQueued(bool atEnd, OutputFile& out)

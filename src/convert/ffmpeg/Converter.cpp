@@ -22,6 +22,8 @@ Status Converter::Run()
         return failure;
     if (auto failure = OpenInput())
         return failure;
+    if (auto failure = OpenSoundInput())
+        return failure;
     if (auto failure = m_output.Create(m_outputPath, m_abort))
         return failure;
     if (auto failure = AddStreams())
@@ -41,12 +43,37 @@ Status Converter::Run()
 
 Status Converter::OpenInput()
 {
+    // The sound's file is read in step with the pictures, which a file
+    // still downloading cannot promise.
+    if (SoundApart() && m_options.growing)
+        return Failure{QStringLiteral("open sound input"),
+                       QStringLiteral("a file still downloading cannot take its sound from "
+                                      "another file")};
     m_input.SetOrigin(m_options.origin);
+    if (SoundApart())
+        m_input.SetUse(InputUse::Picture);
     if (!m_inputBytes.isNull())
         return m_input.OpenBytes(m_inputBytes, m_abort);
     if (m_options.growing)
         return m_input.OpenGrowing(m_inputPath, *m_options.growing, m_abort);
     return m_input.Open(m_inputPath, m_abort);
+}
+
+Status Converter::OpenSoundInput()
+{
+    if (!SoundApart())
+        return std::nullopt;
+    m_soundInput.SetOrigin(m_options.origin);
+    m_soundInput.SetUse(InputUse::Sound);
+    Status status = m_soundInput.Open(m_options.audioPath, m_abort);
+    if (status) {
+        // Whatever the sound's file is, the input itself may still be a film.
+        status->step = QStringLiteral("open sound input");
+        status->notMedia = false;
+        return status;
+    }
+    m_inputs.emplace(m_input, m_soundInput);
+    return std::nullopt;
 }
 
 Status Converter::AddStreams()
@@ -66,13 +93,30 @@ Status Converter::AddStreams()
             m_video.emplace();
             if (auto failure = m_video->Prepare(input->streams[i], stream, muxer, m_options))
                 return failure;
-        } else {
-            m_audio.emplace();
-            if (auto failure = m_audio->Prepare(input->streams[i], stream, muxer, m_options.origin))
-                return failure;
+        } else if (auto failure = AddAudio(input->streams[i], stream, muxer)) {
+            return failure;
         }
     }
+    if (!SoundApart())
+        return std::nullopt;
+    // The sound's file after the pictures, placed by both files' clocks.
+    AVStream* stream = m_output.AddStream();
+    if (!stream)
+        return AvFailure(QStringLiteral("add output stream"), AVERROR(ENOMEM));
+    if (auto failure = AddAudio(m_soundInput.Context()->streams[m_soundInput.AudioIndex()], stream,
+                                muxer))
+        return failure;
+    const AVStream* picture = input->streams[m_input.VideoIndex()];
+    m_audio->StartAt(picture->start_time == AV_NOPTS_VALUE
+                         ? 0
+                         : av_rescale_q(picture->start_time, picture->time_base, AV_TIME_BASE_Q));
     return std::nullopt;
+}
+
+Status Converter::AddAudio(const AVStream* input, AVStream* output, const AVOutputFormat* muxer)
+{
+    m_audio.emplace();
+    return m_audio->Prepare(input, output, muxer, m_options.origin);
 }
 
 Status Converter::OpenCodecs()
@@ -95,12 +139,20 @@ Status Converter::ConvertPackets()
         if (auto failure = CheckAbort())
             return failure;
         bool end = false;
-        if (auto failure = m_input.Read(packet.get(), end))
+        bool fromSound = false;
+        if (auto failure = Read(packet.get(), fromSound, end))
             return failure;
         if (end)
             return std::nullopt;
-        Report(ProgressPermille(packet->pos, m_input.Size()));
         Status status;
+        if (fromSound) {
+            status = m_audioThread->Push(packet.get());
+            av_packet_unref(packet.get());
+            if (status)
+                return status;
+            continue;
+        }
+        Report(ProgressPermille(packet->pos, m_input.Size()));
         if (packet->stream_index == m_input.VideoIndex())
             status = m_video->Convert(packet.get(), m_output);
         else if (packet->stream_index == m_input.AudioIndex())
@@ -110,6 +162,23 @@ Status Converter::ConvertPackets()
             return status;
     }
     return std::nullopt;
+}
+
+Status Converter::Read(AVPacket* packet, bool& fromSound, bool& end)
+{
+    if (m_inputs)
+        return m_inputs->Read(packet, fromSound, end);
+    fromSound = false;
+    return m_input.Read(packet, end);
+}
+
+QString Converter::EndedEarly() const
+{
+    if (!m_input.EndedEarly().isEmpty())
+        return m_input.EndedEarly();
+    if (!m_soundInput.EndedEarly().isEmpty())
+        return QStringLiteral("the sound's file: ") + m_soundInput.EndedEarly();
+    return {};
 }
 
 Status Converter::Finish()

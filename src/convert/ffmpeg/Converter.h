@@ -3,6 +3,7 @@
 #include "convert/ConvertToAvi.h"
 #include "convert/ffmpeg/AudioPipe.h"
 #include "convert/ffmpeg/InputFile.h"
+#include "convert/ffmpeg/InterleavedInputs.h"
 #include "convert/ffmpeg/OutputFile.h"
 #include "convert/ffmpeg/PipeThread.h"
 #include "convert/ffmpeg/Status.h"
@@ -16,8 +17,9 @@
 
 namespace convert {
 
-// One conversion, step by step: open the input, set up the output streams,
-// open the codecs and the file, convert packet by packet, drain and finish.
+// One conversion, step by step: open the input (and the sound's file when
+// the sound comes apart), set up the output streams, open the codecs and the
+// file, convert packet by packet, drain and finish.
 class Converter {
 public:
     Converter(QByteArray inputPath, QByteArray outputPath, std::atomic<int>* progress,
@@ -31,12 +33,17 @@ public:
 
     Status Run();
     bool AudioAsMp3() const { return m_audio && m_audio->AsMp3(); }
-    // Why the input ended before its end; empty when it was read whole.
-    const QString& EndedEarly() const { return m_input.EndedEarly(); }
+    // Why an input ended before its end; empty when both were read whole.
+    QString EndedEarly() const;
 
 private:
     Status OpenInput();
+    Status OpenSoundInput();
     Status AddStreams();
+    Status AddAudio(const AVStream* input, AVStream* output, const AVOutputFormat* muxer);
+    // The next packet of either input; fromSound when from the sound's file.
+    Status Read(AVPacket* packet, bool& fromSound, bool& end);
+    bool SoundApart() const { return !m_options.audioPath.isEmpty(); }
     Status OpenCodecs();
     Status ConvertPackets();
     Status Finish();
@@ -52,6 +59,8 @@ private:
     const std::atomic<bool>* m_abort;
 
     InputFile m_input;
+    InputFile m_soundInput;
+    std::optional<InterleavedInputs> m_inputs;
     OutputFile m_output;
     std::optional<VideoPipe> m_video;
     std::optional<AudioPipe> m_audio;

@@ -19,6 +19,7 @@ const QString kNotFlash = QStringLiteral("not a Flash video");
 const QString kDamagedHeader = QStringLiteral("the Flash video header is damaged");
 const QString kCutEarly = QStringLiteral("the stream ends before its first frame");
 const QString kNotVideo = QStringLiteral("not a video file");
+const QString kNoSound = QStringLiteral("no sound in the file");
 
 // Bytes of an FLV file's header and first previous-tag-size field.
 constexpr std::int64_t kFlvHeadSize = 13;
@@ -206,7 +207,8 @@ Status InputFile::Analyse(AVFormatContext* raw, const char* url)
     if (result < 0)
         return AvFailure(QStringLiteral("open input"), result);
     m_context.reset(raw);
-    if (m_origin == InputOrigin::Other && ShowsNoFilm(m_context->iformat))
+    if (m_origin == InputOrigin::Other && m_use != InputUse::Sound &&
+        ShowsNoFilm(m_context->iformat))
         return Failure{QStringLiteral("open input"), kNotVideo, true};
 
     result = avformat_find_stream_info(m_context.get(), nullptr);
@@ -216,6 +218,10 @@ Status InputFile::Analyse(AVFormatContext* raw, const char* url)
         return AvFailure(QStringLiteral("analyse input"), result);
 
     PickStreams();
+    if (m_use == InputUse::Sound)
+        return TakeSoundOnly();
+    if (m_use == InputUse::Picture)
+        m_audio = -1;
     if (m_video < 0 && m_origin == InputOrigin::Other)
         return Failure{QStringLiteral("analyse input"), kNotVideo, true};
     if (m_video < 0)
@@ -242,8 +248,21 @@ Status InputFile::Analyse(AVFormatContext* raw, const char* url)
     return std::nullopt;
 }
 
+Status InputFile::TakeSoundOnly()
+{
+    m_video = -1;
+    if (m_audio < 0)
+        return Failure{QStringLiteral("analyse input"), kNoSound};
+    m_context->streams[m_audio]->discard = AVDISCARD_DEFAULT;
+    m_size = m_context->pb ? avio_size(m_context->pb) : 0;
+    return std::nullopt;
+}
+
 Status InputFile::Unrecognised(int code) const
 {
+    if (m_use == InputUse::Sound)
+        return Explained(QStringLiteral("open input"), QStringLiteral("not a sound or video file"),
+                         code);
     const QByteArray head = Head();
     // A site's stream, or a file that is one, is told in a Flash video's
     // terms: cut, damaged or no Flash at all.

@@ -16,6 +16,10 @@ namespace convert {
 
 class GrowingInputIo;
 
+// Which of an input's streams are converted: both, or only the picture or
+// the sound when the other comes from a second file.
+enum class InputUse { PictureAndSound, Picture, Sound };
+
 // The demuxed input: its format probed by the library, its streams analysed,
 // and the streams to convert picked.
 class InputFile {
@@ -28,6 +32,9 @@ public:
     // Sets how the streams are picked and how an unknown input is told;
     // before Open().
     void SetOrigin(InputOrigin origin) { m_origin = origin; }
+    // Sets which streams are taken; before Open(). A sound-only input needs
+    // no picture but fails without sound.
+    void SetUse(InputUse use) { m_use = use; }
     Status Open(const QByteArray& path, const std::atomic<bool>* abort);
     // The same for a stream held in memory, read through custom I/O.
     Status OpenBytes(const QByteArray& bytes, const std::atomic<bool>* abort);
@@ -64,6 +71,8 @@ private:
     // Why a growing input stopped before its end; nothing while it reads on.
     Status DownloadStopped() const;
     Status Unrecognised(int code) const;
+    // Keeps only the picked sound stream; fails without one.
+    Status TakeSoundOnly();
     void PickStreams();
     // The input's first bytes and its size, read apart from the library to
     // tell why it found nothing; empty for a pipe.
@@ -80,6 +89,7 @@ private:
     QString m_endedEarly;
     QByteArray m_path;
     InputOrigin m_origin = InputOrigin::SiteStream;
+    InputUse m_use = InputUse::PictureAndSound;
     std::int64_t m_lastPos = -1;
     int m_video = -1;
     int m_audio = -1;

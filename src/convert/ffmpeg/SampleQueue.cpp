@@ -47,6 +47,28 @@ Status SampleQueue::Push(const AVFrame* frame)
     return Convert(frame);
 }
 
+Status SampleQueue::PushSilence(int count)
+{
+    FramePtr frame(av_frame_alloc());
+    if (!frame)
+        return AvFailure(kStep, AVERROR(ENOMEM));
+    frame->format = m_encoder->sample_fmt;
+    frame->sample_rate = m_encoder->sample_rate;
+    frame->nb_samples = count;
+    int result = av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout);
+    if (result >= 0)
+        result = av_frame_get_buffer(frame.get(), 0);
+    if (result >= 0)
+        result = av_samples_set_silence(frame->extended_data, 0, count,
+                                        m_encoder->ch_layout.nb_channels, m_encoder->sample_fmt);
+    if (result >= 0)
+        result = av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(frame->extended_data),
+                                     count);
+    if (result < 0)
+        return AvFailure(kStep, result);
+    return std::nullopt;
+}
+
 Status SampleQueue::SetUpResampler(const AVFrame* frame)
 {
     // A format change mid-stream: keep what the old set-up still holds.

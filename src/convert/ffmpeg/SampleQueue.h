@@ -22,6 +22,9 @@ public:
     // nothing is waiting before it.
     bool PassesBy(const AVFrame* frame) const;
     Status Push(const AVFrame* frame);
+    // Queues count samples of silence in the encoder's format. Goes straight
+    // into the queue, past what the resampler holds: only before any sound.
+    Status PushSilence(int count);
     // Moves what the resampler still holds into the queue (end of stream).
     Status Drain();
 
