@@ -58,35 +58,40 @@ bool IsLive(const QJsonObject& video)
            status == QLatin1String("is_upcoming");
 }
 
+// The answer yt-dlp is given, or why there is none.
+struct OneFormat {
+    QByteArray json;
+    QString problem;
+};
+
+OneFormat Problem(QString problem)
+{
+    return {{}, std::move(problem)};
+}
+
 // The answer with only the format of that id left among its formats, so
 // that no selection of yt-dlp's can reach another one (an id such as "mp4"
-// or "best" means more than itself to -f). Sets problem instead when the
+// or "best" means more than itself to -f). A problem instead when the
 // answer is no single video's JSON, a live stream (which yt-dlp only records
 // through ffmpeg) or has no such format.
-QByteArray OneFormatAnswer(const QByteArray& infoJson, const QString& formatId, QString& problem)
+OneFormat OneFormatAnswer(const QByteArray& infoJson, const QString& formatId)
 {
     const QJsonDocument document = QJsonDocument::fromJson(infoJson);
     QJsonObject video = document.object();
     const QString type = video.value(QLatin1String("_type")).toString(QStringLiteral("video"));
     if (!document.isObject() || type != QLatin1String("video") ||
-        !video.value(QLatin1String("formats")).isArray()) {
-        problem = QStringLiteral("yt-dlp's answer is not one video's JSON");
-        return {};
-    }
-    if (IsLive(video)) {
-        problem = QStringLiteral("this page's video is a live stream, which is not supported");
-        return {};
-    }
+        !video.value(QLatin1String("formats")).isArray())
+        return Problem(QStringLiteral("yt-dlp's answer is not one video's JSON"));
+    if (IsLive(video))
+        return Problem(QStringLiteral("this page's video is a live stream, which is not supported"));
     const QJsonArray formats = video.value(QLatin1String("formats")).toArray();
     const auto chosen = std::find_if(formats.begin(), formats.end(), [&](const QJsonValue& format) {
         return format.toObject().value(QLatin1String("format_id")).toString() == formatId;
     });
-    if (formatId.isEmpty() || chosen == formats.end()) {
-        problem = QStringLiteral("yt-dlp's answer has no format \"%1\"").arg(formatId);
-        return {};
-    }
+    if (formatId.isEmpty() || chosen == formats.end())
+        return Problem(QStringLiteral("yt-dlp's answer has no format \"%1\"").arg(formatId));
     video.insert(QLatin1String("formats"), QJsonArray{*chosen});
-    return QJsonDocument(video).toJson(QJsonDocument::Compact);
+    return {QJsonDocument(video).toJson(QJsonDocument::Compact), {}};
 }
 
 // The answer as a file only its owner can read.
@@ -253,15 +258,14 @@ PiecesDownload DownloadPieces(const ExtractorProgram& program, const QByteArray&
 {
     if (program.state != ExtractorProgram::State::Ready)
         return Failed(QStringLiteral("yt-dlp is not available to download this video"));
-    QString problem;
-    const QByteArray answer = OneFormatAnswer(infoJson, formatId, problem);
-    if (!problem.isEmpty())
-        return Failed(problem);
+    const OneFormat answer = OneFormatAnswer(infoJson, formatId);
+    if (!answer.problem.isEmpty())
+        return Failed(answer.problem);
 
     // Everything yt-dlp writes, the answer included, stays in here and goes
     // with it; declared before the process, so removed after it has ended.
     QTemporaryDir work(QDir(folder).filePath(QStringLiteral(".pieces-XXXXXX")));
-    if (!work.isValid() || !WriteAnswer(work.filePath(kAnswerName), answer))
+    if (!work.isValid() || !WriteAnswer(work.filePath(kAnswerName), answer.json))
         return Failed(QStringLiteral("cannot write in %1").arg(folder));
 
     ExtractorProcess process;
