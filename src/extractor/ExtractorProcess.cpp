@@ -2,7 +2,9 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <utility>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -28,10 +30,24 @@ ExtractorProcess::~ExtractorProcess()
     EndGroup();
 }
 
+void ExtractorProcess::SetWorkingDirectory(const QString& folder)
+{
+    m_process.setWorkingDirectory(folder);
+}
+
 ProcessResult ExtractorProcess::Run(const QString& program, const QStringList& arguments,
                                     const ProcessLimits& limits, const std::atomic<bool>& abort)
 {
+    return Run(program, arguments, limits, abort, {});
+}
+
+ProcessResult ExtractorProcess::Run(const QString& program, const QStringList& arguments,
+                                    const ProcessLimits& limits, const std::atomic<bool>& abort,
+                                    const OutputLine& onLine)
+{
     ProcessResult result;
+    m_onLine = onLine;
+    m_pending.clear();
     m_process.start(program, arguments, QIODevice::ReadOnly);
     if (!m_process.waitForStarted(kReapMs)) {
         EndGroup();
@@ -40,6 +56,8 @@ ProcessResult ExtractorProcess::Run(const QString& program, const QStringList& a
     m_group = m_process.processId();
 
     const QDeadlineTimer deadline(limits.overall);
+    const bool watchStall = m_onLine && limits.stall.count() > 0;
+    QDeadlineTimer stallDeadline(watchStall ? limits.stall : std::chrono::milliseconds::max());
     result.end = ProcessResult::End::Exited;
     for (;;) {
         if (abort.load()) {
@@ -52,12 +70,19 @@ ProcessResult ExtractorProcess::Run(const QString& program, const QStringList& a
         }
         const bool finished = m_process.waitForFinished(kSliceMs) ||
                               m_process.state() == QProcess::NotRunning;
-        if (!Drain(result, limits)) {
+        const Drained drained = Drain(result, limits, finished);
+        if (drained == Drained::TooMuch) {
             result.end = ProcessResult::End::TooMuchOutput;
             break;
         }
         if (finished)
             break;
+        if (drained == Drained::Progress) {
+            stallDeadline.setRemainingTime(limits.stall);
+        } else if (stallDeadline.hasExpired()) {
+            result.end = ProcessResult::End::Stalled;
+            break;
+        }
     }
     if (result.end == ProcessResult::End::Exited) {
         if (m_process.exitStatus() == QProcess::CrashExit)
@@ -69,18 +94,50 @@ ProcessResult ExtractorProcess::Run(const QString& program, const QStringList& a
     return result;
 }
 
-bool ExtractorProcess::Drain(ProcessResult& result, const ProcessLimits& limits)
+ExtractorProcess::Drained ExtractorProcess::Drain(ProcessResult& result, const ProcessLimits& limits,
+                                                  bool atEnd)
 {
     result.errors += m_process.readAllStandardError();
     if (result.errors.size() > limits.errorCap)
         result.errors = result.errors.right(limits.errorCap);
-    // One byte past the cap tells too much from just enough.
     m_process.setReadChannel(QProcess::StandardOutput);
+    if (m_onLine)
+        return HandLines(limits, atEnd);
+    // One byte past the cap tells too much from just enough.
     result.output += m_process.read(limits.outputCap + 1 - result.output.size());
     if (result.output.size() <= limits.outputCap)
-        return true;
+        return Drained::Read;
     result.output.truncate(limits.outputCap);
-    return false;
+    return Drained::TooMuch;
+}
+
+ExtractorProcess::Drained ExtractorProcess::HandLines(const ProcessLimits& limits, bool atEnd)
+{
+    bool progress = false;
+    for (;;) {
+        // Never more than one line past the cap in memory.
+        const QByteArray chunk =
+            m_process.read(std::min(m_process.bytesAvailable(), limits.outputCap + 1));
+        m_pending += chunk;
+        qsizetype start = 0;
+        for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n', start)) {
+            if (end - start > limits.outputCap)
+                return Drained::TooMuch;
+            QByteArray line = m_pending.mid(start, end - start);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            progress = m_onLine(line) || progress;
+            start = end + 1;
+        }
+        m_pending.remove(0, start);
+        if (m_pending.size() > limits.outputCap)
+            return Drained::TooMuch;
+        if (chunk.isEmpty())
+            break;
+    }
+    if (atEnd && !m_pending.isEmpty())
+        progress = m_onLine(std::exchange(m_pending, {})) || progress;
+    return progress ? Drained::Progress : Drained::Read;
 }
 
 void ExtractorProcess::EndGroup()
@@ -111,4 +168,12 @@ ProcessResult RunExtractorProcess(const QString& program, const QStringList& arg
 {
     ExtractorProcess process;
     return process.Run(program, arguments, limits, abort);
+}
+
+ProcessResult RunExtractorProcess(const QString& program, const QStringList& arguments,
+                                  const ProcessLimits& limits, const std::atomic<bool>& abort,
+                                  const OutputLine& onLine)
+{
+    ExtractorProcess process;
+    return process.Run(program, arguments, limits, abort, onLine);
 }

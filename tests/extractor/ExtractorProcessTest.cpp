@@ -117,6 +117,73 @@ TEST_F(ExtractorProcessTest, StderrKeepsItsEndWhenCapped)
     EXPECT_TRUE(run.errors.endsWith("ERROR: the last\n"));
 }
 
+TEST_F(ExtractorProcessTest, LinesHandedOnWithoutTheirEnds)
+{
+    // 3000 lines hold more than the cap of 4096 bytes, but none is longer.
+    const QString program = Script(QStringLiteral("lines.sh"),
+                                   "printf 'one\\r\\n\\ntwo\\n'\nseq 1 3000\nprintf 'last'\n");
+    ProcessLimits limits;
+    limits.outputCap = 4096;
+    QByteArrayList lines;
+    const ProcessResult run = RunExtractorProcess(program, {}, limits, abort, [&](const QByteArray& line) {
+        lines.append(line);
+        return false;
+    });
+    EXPECT_EQ(run.end, ProcessResult::End::Exited);
+    EXPECT_TRUE(run.output.isEmpty());
+    ASSERT_EQ(lines.size(), 3004);
+    EXPECT_EQ(lines.mid(0, 4), (QByteArrayList{"one", "", "two", "1"}));
+    EXPECT_EQ(lines.mid(3002), (QByteArrayList{"3000", "last"}));
+}
+
+TEST_F(ExtractorProcessTest, LineComesWhileTheProgramRuns)
+{
+    // The line ends the run through the abort flag: it came before the end.
+    const QString program = WithChild(QStringLiteral("first.sh"), "echo first\nsleep 300\n");
+    const ProcessResult run = RunExtractorProcess(program, {}, {}, abort, [&](const QByteArray& line) {
+        abort = line == "first";
+        return true;
+    });
+    EXPECT_EQ(run.end, ProcessResult::End::Aborted);
+    const qint64 child = Child();
+    EXPECT_TRUE(WaitFor([&] { return !IsAlive(child); })) << "sleep " << child << " outlived the run";
+}
+
+TEST_F(ExtractorProcessTest, LineReadingEndsWithoutProgressOrOnALongLine)
+{
+    // Only "progress" lines count; "tick" lines keep coming but do not.
+    const struct {
+        const char* name;
+        QByteArray rest;
+        ProcessResult::End end;
+        int progress;
+    } cases[] = {
+        // Longer than the stall limit in all, never without progress for long.
+        {"progresses", "for i in $(seq 1 15); do echo progress; sleep 0.1; done\n", ProcessResult::End::Exited, 15},
+        {"only-ticks", "echo progress\nwhile :; do echo tick; sleep 0.1; done\n", ProcessResult::End::Stalled, 1},
+        {"silent", "sleep 300\n", ProcessResult::End::Stalled, 0},
+        {"long-line", "head -c 9000 /dev/zero | tr '\\0' x\nsleep 300\n", ProcessResult::End::TooMuchOutput, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ChildFile());
+        ProcessLimits limits;
+        limits.outputCap = 4096;
+        limits.stall = std::chrono::milliseconds(1000);
+        int progress = 0;
+        const ProcessResult run = RunExtractorProcess(
+            WithChild(QString::fromLatin1(c.name), c.rest), {}, limits, abort, [&](const QByteArray& line) {
+                progress += line == "progress";
+                return line == "progress";
+            });
+        EXPECT_EQ(run.end, c.end);
+        EXPECT_EQ(progress, c.progress);
+        const qint64 child = Child();
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(WaitFor([&] { return !IsAlive(child); })) << "sleep " << child << " outlived the run";
+    }
+}
+
 TEST_F(ExtractorProcessTest, MissingProgramFailsToStart)
 {
     const ProcessResult run =

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <chrono>
@@ -35,6 +36,27 @@ inline std::vector<qint64> ProcessesNaming(const QByteArray& marker)
             continue;
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker) && IsAlive(pid))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// The live processes whose working folder is folder or inside it, also
+// once that folder has been removed.
+inline std::vector<qint64> ProcessesWorkingIn(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString root = canonical.isEmpty() ? folder : canonical;
+    std::vector<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QString cwd = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid));
+        cwd.remove(QStringLiteral(" (deleted)"));
+        if ((cwd == root || cwd.startsWith(root + QLatin1Char('/'))) && IsAlive(pid))
             found.push_back(pid);
     }
     return found;

@@ -1,0 +1,289 @@
+#include "extractor/PiecesDownload.h"
+
+#include "extractor/ExtractorProcess.h"
+#include "extractor/YtDlpErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+using Kind = PiecesDownload::Kind;
+
+// Names inside the download's own folder, which is yt-dlp's working folder:
+// relative, so that yt-dlp never expands a "~", "$" or "%" of the user's path.
+const QString kAnswerName = QStringLiteral("video.json");
+const QString kOutputTemplate = QStringLiteral("piece.%(format_id)s.%(ext)s");
+// Never created: with it, yt-dlp knows no ffmpeg program to call.
+const QString kNoFfmpeg = QStringLiteral("no-ffmpeg");
+
+constexpr const char* kProgressMarker = "[pieces] ";
+constexpr std::chrono::milliseconds kVersionLimit{10'000};
+
+PiecesDownload Make(Kind kind, QString reason = {}, QString path = {})
+{
+    PiecesDownload result;
+    result.kind = kind;
+    result.reason = std::move(reason);
+    result.path = std::move(path);
+    return result;
+}
+
+PiecesDownload Failed(QString reason)
+{
+    return Make(Kind::Failed, std::move(reason));
+}
+
+QString SecondsText(std::chrono::milliseconds limit)
+{
+    return QString::number(std::max<qint64>(1, (limit.count() + 999) / 1000));
+}
+
+bool IsLive(const QJsonObject& video)
+{
+    const QString status = video.value(QLatin1String("live_status")).toString();
+    return video.value(QLatin1String("is_live")).toBool() || status == QLatin1String("is_live") ||
+           status == QLatin1String("is_upcoming");
+}
+
+// The answer yt-dlp is given, or why there is none.
+struct OneFormat {
+    QByteArray json;
+    QString problem;
+};
+
+OneFormat Problem(QString problem)
+{
+    return {{}, std::move(problem)};
+}
+
+// The answer with only the format of that id left among its formats, so
+// that no selection of yt-dlp's can reach another one (an id such as "mp4"
+// or "best" means more than itself to -f). A problem instead when the
+// answer is no single video's JSON, a live stream (which yt-dlp only records
+// through ffmpeg) or has no such format.
+OneFormat OneFormatAnswer(const QByteArray& infoJson, const QString& formatId)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(infoJson);
+    QJsonObject video = document.object();
+    const QString type = video.value(QLatin1String("_type")).toString(QStringLiteral("video"));
+    if (!document.isObject() || type != QLatin1String("video") ||
+        !video.value(QLatin1String("formats")).isArray())
+        return Problem(QStringLiteral("yt-dlp's answer is not one video's JSON"));
+    if (IsLive(video))
+        return Problem(QStringLiteral("this page's video is a live stream, which is not supported"));
+    const QJsonArray formats = video.value(QLatin1String("formats")).toArray();
+    const auto chosen = std::find_if(formats.begin(), formats.end(), [&](const QJsonValue& format) {
+        return format.toObject().value(QLatin1String("format_id")).toString() == formatId;
+    });
+    if (formatId.isEmpty() || chosen == formats.end())
+        return Problem(QStringLiteral("yt-dlp's answer has no format \"%1\"").arg(formatId));
+    video.insert(QLatin1String("formats"), QJsonArray{*chosen});
+    return {QJsonDocument(video).toJson(QJsonDocument::Compact), {}};
+}
+
+// The answer as a file only its owner can read.
+bool WriteAnswer(const QString& path, const QByteArray& json)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    return file.write(json) == json.size() && file.flush();
+}
+
+QString ProgressTemplate()
+{
+    return QStringLiteral("download:") + QLatin1String(kProgressMarker) +
+           QStringLiteral("%(progress.downloaded_bytes)s %(progress.total_bytes)s "
+                          "%(progress.total_bytes_estimate)s %(progress.fragment_index)s "
+                          "%(progress.fragment_count)s");
+}
+
+QStringList Arguments(const QString& formatId)
+{
+    return {QStringLiteral("--ignore-config"),
+            QStringLiteral("--no-update"),
+            QStringLiteral("--no-cache-dir"),
+            // Only the progress lines on stdout; errors still go to stderr.
+            QStringLiteral("--quiet"),
+            QStringLiteral("--progress"),
+            QStringLiteral("--newline"),
+            QStringLiteral("--progress-template"),
+            ProgressTemplate(),
+            QStringLiteral("--load-info-json"),
+            kAnswerName,
+            QStringLiteral("-f"),
+            formatId,
+            QStringLiteral("-o"),
+            kOutputTemplate,
+            QStringLiteral("--fixup"),
+            QStringLiteral("never"),
+            // yt-dlp's own HLS and DASH readers, never an external program.
+            QStringLiteral("--downloader"),
+            QStringLiteral("native"),
+            // A missing piece fails the download rather than leaving a hole.
+            QStringLiteral("--abort-on-unavailable-fragments"),
+            QStringLiteral("--ffmpeg-location"),
+            kNoFfmpeg,
+            QStringLiteral("--no-mtime")};
+}
+
+// A figure of the progress line: 0 for NA, nonsense or less than nothing.
+quint64 Figure(const QByteArray& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0)
+        return 0;
+    return value >= 1.8e19 ? 0 : static_cast<quint64>(std::llround(value));
+}
+
+int Count(const QByteArray& text)
+{
+    return static_cast<int>(std::min<quint64>(Figure(text), std::numeric_limits<int>::max()));
+}
+
+// The version line of the program, or empty.
+QString VersionOf(const QString& program, const std::atomic<bool>& abort)
+{
+    ProcessLimits limits;
+    limits.overall = kVersionLimit;
+    limits.outputCap = 4096;
+    const ProcessResult run = RunExtractorProcess(program, {QStringLiteral("--version")}, limits, abort);
+    if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
+        return {};
+    return QString::fromUtf8(run.output).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// The message of the exception that ended yt-dlp with a Python traceback
+// (as --load-info-json does on some failures), or empty.
+QString LastException(const QByteArray& errors)
+{
+    static const QRegularExpression raised(
+        QStringLiteral("^[A-Za-z_][\\w.]*(?:Error|Exception): (.+)$"), QRegularExpression::MultilineOption);
+    QString message;
+    for (auto match = raised.globalMatch(QString::fromUtf8(errors)); match.hasNext();)
+        message = match.next().captured(1).trimmed();
+    return message;
+}
+
+PiecesDownload FromFailure(const QString& program, const ProcessResult& run, const PiecesLimits& limits,
+                           const std::atomic<bool>& abort)
+{
+    switch (run.end) {
+    case ProcessResult::End::Aborted:
+        return Make(Kind::Aborted, QStringLiteral("transfer aborted"));
+    case ProcessResult::End::Stalled:
+        return Make(Kind::Stalled, QStringLiteral("the transfer stalled: yt-dlp reported no progress for %1 s")
+                                       .arg(SecondsText(limits.stall)));
+    case ProcessResult::End::TimedOut:
+        return Failed(QStringLiteral("yt-dlp did not finish in time"));
+    case ProcessResult::End::TooMuchOutput:
+        return Failed(QStringLiteral("yt-dlp wrote a line longer than 8 MiB"));
+    case ProcessResult::End::Crashed:
+        return Failed(QStringLiteral("yt-dlp crashed"));
+    case ProcessResult::End::FailedToStart:
+        return Failed(QStringLiteral("yt-dlp could not be started"));
+    case ProcessResult::End::Exited:
+        break;
+    }
+    // Exit 2 is a usage error: an option this yt-dlp does not know.
+    const QString option = run.exitCode == 2 ? UnknownOption(run.errors) : QString();
+    if (!option.isEmpty()) {
+        const QString version = VersionOf(program, abort);
+        const QString who = version.isEmpty() ? QStringLiteral("this yt-dlp") : QStringLiteral("yt-dlp ") + version;
+        return Failed(QStringLiteral("%1 is too old (it does not know %2)").arg(who, option));
+    }
+    QString error = LastYtDlpError(run.errors);
+    if (error.isEmpty())
+        error = LastException(run.errors);
+    if (!error.isEmpty())
+        return Failed(QStringLiteral("yt-dlp: ") + error);
+    return Failed(QStringLiteral("yt-dlp ended with exit status %1 without saying why").arg(run.exitCode));
+}
+
+// Moves the one file yt-dlp wrote in work (besides the answer) into folder.
+PiecesDownload TakeFile(const QDir& work, const QString& folder)
+{
+    const QStringList written = work.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList pieces;
+    std::copy_if(written.begin(), written.end(), std::back_inserter(pieces),
+                 [](const QString& name) { return name != kAnswerName; });
+    if (pieces.size() != 1)
+        return Failed(QStringLiteral("yt-dlp reported success but wrote %1 files, not one").arg(pieces.size()));
+    const QString target = QDir(folder).filePath(pieces.front());
+    // rename(2) replaces a file of that name in one step; QFile::rename would not.
+    if (std::rename(QFile::encodeName(work.filePath(pieces.front())).constData(),
+                    QFile::encodeName(target).constData()) != 0)
+        return Failed(QStringLiteral("cannot move the downloaded file into %1").arg(folder));
+    return Make(Kind::Done, {}, target);
+}
+
+}  // namespace
+
+std::optional<PiecesProgress> ReadPiecesProgress(const QByteArray& line)
+{
+    if (!line.startsWith(kProgressMarker))
+        return std::nullopt;
+    const QList<QByteArray> figures =
+        line.mid(qstrlen(kProgressMarker)).simplified().split(' ');
+    if (figures.size() != 5)
+        return std::nullopt;
+    PiecesProgress progress;
+    progress.bytes = Figure(figures[0]);
+    const quint64 total = Figure(figures[1]);
+    progress.estimate = total > 0 ? total : Figure(figures[2]);
+    progress.fragment = Count(figures[3]);
+    progress.fragments = Count(figures[4]);
+    return progress;
+}
+
+PiecesDownload DownloadPieces(const ExtractorProgram& program, const QByteArray& infoJson,
+                              const QString& formatId, const QString& folder,
+                              const std::atomic<bool>& abort,
+                              const std::function<void(const PiecesProgress&)>& onProgress,
+                              const PiecesLimits& limits)
+{
+    if (program.state != ExtractorProgram::State::Ready)
+        return Failed(QStringLiteral("yt-dlp is not available to download this video"));
+    const OneFormat answer = OneFormatAnswer(infoJson, formatId);
+    if (!answer.problem.isEmpty())
+        return Failed(answer.problem);
+
+    // Everything yt-dlp writes, the answer included, stays in here and goes
+    // with it; declared before the process, so removed after it has ended.
+    QTemporaryDir work(QDir(folder).filePath(QStringLiteral(".pieces-XXXXXX")));
+    if (!work.isValid() || !WriteAnswer(work.filePath(kAnswerName), answer.json))
+        return Failed(QStringLiteral("cannot write in %1").arg(folder));
+
+    ExtractorProcess process;
+    process.SetWorkingDirectory(work.path());
+    ProcessLimits processLimits;
+    // A long video takes long: only a stall or the abort flag ends it early.
+    processLimits.overall = std::chrono::milliseconds::max();
+    processLimits.stall = limits.stall;
+    const ProcessResult run =
+        process.Run(program.path, Arguments(formatId), processLimits, abort, [&](const QByteArray& line) {
+            const std::optional<PiecesProgress> progress = ReadPiecesProgress(line);
+            if (progress && onProgress)
+                onProgress(*progress);
+            return progress.has_value();
+        });
+    if (abort.load())
+        return Make(Kind::Aborted, QStringLiteral("transfer aborted"));
+    if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
+        return FromFailure(program.path, run, limits, abort);
+    return TakeFile(QDir(work.path()), folder);
+}
