@@ -11,7 +11,7 @@ JobQueue::JobQueue(DownloadJob& job, QObject* parent) : QObject(parent), m_job(j
 
 void JobQueue::Add(const QString& address, const QString& folder)
 {
-    m_waiting.append({address, folder});
+    m_waiting.append({address, folder, {}});
     if (m_running) {
         emit waitingChanged(m_waiting.size());
         return;

@@ -8,13 +8,16 @@
 #include "download/StreamTransfer.h"
 #include "extractor/ExtractorProgram.h"
 #include "extractor/PageExtraction.h"
+#include "extractor/PiecesDownload.h"
 #include "inputs/AviFileName.h"
 #include "inputs/DirectLink.h"
 #include "inputs/LocalInput.h"
 #include "inputs/SessionPageFetcher.h"
 #include "platform/Errors.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 #include <utility>
@@ -141,14 +144,15 @@ JobRun::Fetched JobRun::Fetch(const FetchTarget& target)
     if (!target.localPath.isEmpty()) {
         // A folder that cannot take the AVI fails before anything is read.
         CheckOutputFolder(m_request->folder);
-        return {target.localPath, target.fileName, target.origin, {}, false};
+        return Fetched::Video(target.localPath, target.fileName, target.origin);
     }
     return target.mustProve ? Probe(target) : Download(target);
 }
 
 JobRun::Fetched JobRun::FetchFromPage(const QString& note)
 {
-    const PageExtraction page = ExtractPageVideo(ConfiguredExtractorProgram(), m_request->address, m_request->profile,
+    const ExtractorProgram program = ConfiguredExtractorProgram();
+    const PageExtraction page = ExtractPageVideo(program, m_request->address, m_request->profile,
                                                  m_session.AbortFlag(), {}, m_request->item.position);
     Fetched none;
     none.note = note;
@@ -171,16 +175,81 @@ JobRun::Fetched JobRun::FetchFromPage(const QString& note)
     case PageExtraction::Kind::Failed:
         throw PageError(page.reason, page.note);
     }
-    // Only one plain file with picture and sound is fetched so far.
-    if (page.video.formats.size() != 1 || !page.video.formats.front().Plain())
-        throw PageError(QStringLiteral("not supported yet"), {});
-    const PageFormat& format = page.video.formats.front();
+    const QString fileName = AviFileName(page.video.title, NameRule::AnyScript);
+    const QList<PageFormat>& formats = page.video.formats;
+    if (formats.size() != 1 || !formats.front().Plain())
+        return FetchFormats(program, page.video, fileName);
+    // One file over http(s): our own transfer, converted as it arrives.
     FetchTarget target;
-    target.streamUrl = format.address;
-    target.headers = StreamHeaders(format.headers);
-    target.fileName = AviFileName(page.video.title, NameRule::AnyScript);
+    target.streamUrl = formats.front().address;
+    target.headers = StreamHeaders(formats.front().headers);
+    target.fileName = fileName;
     target.origin = InputOrigin::Other;
     return Download(target);
+}
+
+JobRun::Fetched JobRun::FetchFormats(const ExtractorProgram& program, const PageVideo& video,
+                                     const QString& fileName)
+{
+    CheckOutputFolder(m_request->folder);
+    m_figures.downloaded = 0;
+    Begin(JobStage::Downloading);
+    PreloadConverter();
+    m_parts = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("tj-XXXXXX")));
+    if (!m_parts->isValid())
+        throw FileError("cannot create a temporary folder: " + m_parts->errorString().toStdString());
+    QStringList paths;
+    for (const PageFormat& format : video.formats) {
+        StopIfAborted();
+        paths << (format.Plain() ? FetchPlain(format) : FetchPieces(program, video, format));
+    }
+    Fetched fetched = Fetched::Video(paths.front(), fileName, InputOrigin::Other);
+    // The picture first, then the sound.
+    if (paths.size() > 1)
+        fetched.audioPath = paths.at(1);
+    return fetched;
+}
+
+QString JobRun::FetchPlain(const PageFormat& format)
+{
+    const quint64 before = m_figures.downloaded;
+    TempFile file(QStringLiteral("tj"), m_parts->path());
+    StreamTransfer transfer(m_session, kStreamChunk,
+                            [this, before](quint64 onDisk) { m_figures.downloaded = before + onDisk; });
+    const QString subject = format.hasVideo ? QStringLiteral("the video stream") : QStringLiteral("the sound stream");
+    const HttpAnswer answer = transfer.Run(file, format.address, subject, StreamHeaders(format.headers));
+    file.Close();
+    CheckStream(answer, m_figures.downloaded - before, subject);
+    return file.Path();
+}
+
+QString JobRun::FetchPieces(const ExtractorProgram& program, const PageVideo& video, const PageFormat& format)
+{
+    const quint64 before = m_figures.downloaded;
+    // yt-dlp's transfers stall by our own rule's window.
+    PiecesLimits limits;
+    limits.stall = std::chrono::seconds(m_session.Stall().windowSeconds);
+    const auto onProgress = [this, before](const PiecesProgress& progress) {
+        // Bytes, else the share of the estimate its fragments make.
+        quint64 bytes = progress.bytes;
+        if (bytes == 0 && progress.fragments > 0)
+            bytes = progress.estimate * static_cast<quint64>(progress.fragment) / static_cast<quint64>(progress.fragments);
+        m_figures.downloaded = before + bytes;
+    };
+    const PiecesDownload got = DownloadPieces(program, video.infoJson, format.formatId, m_parts->path(),
+                                              m_session.AbortFlag(), onProgress, limits);
+    switch (got.kind) {
+    case PiecesDownload::Kind::Done:
+        m_figures.downloaded = before + static_cast<quint64>(QFileInfo(got.path).size());
+        return got.path;
+    case PiecesDownload::Kind::Aborted:
+        throw std::runtime_error("aborted");
+    case PiecesDownload::Kind::Stalled:
+        throw InternetError(got.reason.toStdString());
+    case PiecesDownload::Kind::Failed:
+        break;
+    }
+    throw PageError(got.reason, {});
 }
 
 JobRun::Fetched JobRun::Download(const FetchTarget& target)
@@ -188,7 +257,7 @@ JobRun::Fetched JobRun::Download(const FetchTarget& target)
     BeginStream(target.fileName, target.origin);
     StreamTransfer transfer(m_session, kStreamChunk, [this](quint64 onDisk) { StreamOnDisk(onDisk); });
     EndStream(transfer.Run(*m_tempFile, target.streamUrl, QStringLiteral("the video stream"), target.headers));
-    return {m_tempPath, target.fileName, target.origin, {}, false};
+    return Fetched::Video(m_tempPath, target.fileName, target.origin);
 }
 
 JobRun::Fetched JobRun::Probe(const FetchTarget& target)
@@ -210,7 +279,7 @@ JobRun::Fetched JobRun::Probe(const FetchTarget& target)
         return none;
     }
     EndStream(judged.answer);
-    return {m_tempPath, fileName, target.origin, {}, false};
+    return Fetched::Video(m_tempPath, fileName, target.origin);
 }
 
 void JobRun::BeginStream(const QString& fileName, InputOrigin origin)
@@ -244,21 +313,22 @@ void JobRun::EndStream(const HttpAnswer& answer)
 {
     m_tempFile->Close();
     m_tempFile.reset();
+    CheckStream(answer, m_figures.downloaded, QStringLiteral("the video stream"));
+    if (m_early)
+        m_early->Finish();
+}
 
-    // An error page is no stream: it is neither converted nor kept.
+void JobRun::CheckStream(const HttpAnswer& answer, quint64 bytes, const QString& subject)
+{
     if (answer.IsError()) {
         DiscardTempFile();
-        throw InternetError(
-            QStringLiteral("the server answered %1 for the video stream").arg(answer.Text()).toStdString());
+        throw InternetError(QStringLiteral("the server answered %1 for %2").arg(answer.Text(), subject).toStdString());
     }
-    if (m_figures.downloaded < kMinStreamBytes) {
-        // Too short to be a video: nothing worth keeping.
+    if (bytes < kMinStreamBytes) {
         DiscardTempFile();
         throw ShortStreamError(
             QStringLiteral("the stream is shorter than %1 bytes").arg(kMinStreamBytes).toStdString());
     }
-    if (m_early)
-        m_early->Finish();
 }
 
 void JobRun::Convert(const Fetched& input, JobOutcome& outcome)
@@ -279,8 +349,10 @@ void JobRun::Convert(const Fetched& input, JobOutcome& outcome)
     // whole file, as it is read after the download.
     if (!result.ok && !result.aborted) {
         m_figures.progress = 0;
+        ConvertOptions options = Options(input.origin);
+        options.audioPath = QFile::encodeName(input.audioPath);
         result = ConvertToAviInModule(QFile::encodeName(input.path), QFile::encodeName(output), &m_figures.progress,
-                                      &m_session.AbortFlag(), Options(input.origin));
+                                      &m_session.AbortFlag(), options);
     }
     if (!result.ok) {
         outcome.error = JobError::Convert;
@@ -290,15 +362,22 @@ void JobRun::Convert(const Fetched& input, JobOutcome& outcome)
             DiscardTempFile();
             return;
         }
-        // The downloaded stream stays where it is, so nothing is lost.
+        // The downloaded stream stays where it is, so nothing is lost: the
+        // job's folder when it came in parts.
         outcome.reason = result.Message();
-        outcome.keptStream = m_tempPath;
+        if (m_parts) {
+            m_parts->setAutoRemove(false);
+            outcome.keptStream = m_parts->path();
+        } else {
+            outcome.keptStream = m_tempPath;
+        }
         return;
     }
     if (result.audioAsMp3 || !result.endedEarly.isEmpty())
         outcome.note = result.Message();
     RemoveFile(m_tempPath);
     m_tempPath.clear();
+    m_parts.reset();
 }
 
 void JobRun::Search(const QString& note, JobOutcome& outcome)
@@ -344,4 +423,8 @@ void JobRun::DiscardTempFile()
     m_tempFile.reset();
     RemoveFile(m_tempPath);
     m_tempPath.clear();
+    // Even one marked to be kept.
+    if (m_parts)
+        m_parts->remove();
+    m_parts.reset();
 }

@@ -3,15 +3,19 @@
 #include "convert/ConvertToAvi.h"
 #include "download/JobOutcome.h"
 #include "download/JobRequest.h"
+#include "extractor/ExtractorProgram.h"
+#include "extractor/PageVideo.h"
 #include "inputs/InputAnswer.h"
 #include "platform/HttpSession.h"
 #include "platform/TempFile.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class EarlyConversion;
 
@@ -55,7 +59,17 @@ private:
         bool unreachable = false;
         // No video: the page holds several, each for a job of its own.
         QList<PageItem> videos;
+        // The sound, when it came apart from the picture in path.
+        QString audioPath;
 
+        static Fetched Video(QString path, QString fileName, InputOrigin origin)
+        {
+            Fetched video;
+            video.path = std::move(path);
+            video.fileName = std::move(fileName);
+            video.origin = origin;
+            return video;
+        }
         bool IsVideo() const { return !path.isEmpty(); }
     };
 
@@ -64,6 +78,11 @@ private:
     // note is kept when yt-dlp finds nothing.
     Fetched FetchFromPage(const QString& note);
     Fetched Download(const FetchTarget& target);
+    // A page's formats other than one plain file: each fetched on its own
+    // into the job's folder, the picture first.
+    Fetched FetchFormats(const ExtractorProgram& program, const PageVideo& video, const QString& fileName);
+    QString FetchPlain(const PageFormat& format);
+    QString FetchPieces(const ExtractorProgram& program, const PageVideo& video, const PageFormat& format);
     Fetched Probe(const FetchTarget& target);
     // The folder checked, the "Downloading" stage, the temp file and the
     // conversion that may start while the stream arrives.
@@ -71,6 +90,9 @@ private:
     // The temp file holds bytes: the figure and the early conversion follow.
     void StreamOnDisk(quint64 bytes);
     void EndStream(const HttpAnswer& answer);
+    // An error page, or too few bytes to be a video, is no stream: nothing
+    // of the job's is kept.
+    void CheckStream(const HttpAnswer& answer, quint64 bytes, const QString& subject);
     void Convert(const Fetched& input, JobOutcome& outcome);
     void Search(const QString& note, JobOutcome& outcome);
 
@@ -94,4 +116,7 @@ private:
     // The conversion that may start while the stream downloads; reset (and
     // its thread joined) before the temp file goes.
     std::unique_ptr<EarlyConversion> m_early;
+    // A video fetched as several files or by yt-dlp: all of them, in a
+    // folder that goes with the job (or is kept after a failed conversion).
+    std::unique_ptr<QTemporaryDir> m_parts;
 };

@@ -78,6 +78,8 @@ QString FailureReason(const ProcessResult& run, const ExtractionLimits& limits)
         return QStringLiteral("yt-dlp could not be started");
     case ProcessResult::End::Exited:
     case ProcessResult::End::Aborted:
+    // Only a run that reads progress lines can stall; this one reads none.
+    case ProcessResult::End::Stalled:
         break;
     }
     const QString error = LastYtDlpError(run.errors);

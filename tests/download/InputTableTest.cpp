@@ -121,8 +121,9 @@ TEST_F(InputTableTest, FirstInputThatTakesTheAddressAnswers)
         EXPECT_EQ(target.localPath.isEmpty() ? target.streamUrl : target.localPath, row.what);
         EXPECT_EQ(target.mustProve, row.mustProve);
         EXPECT_EQ(target.fileName, row.fileName);
-        if (row.kind == Kind::Fetch)
+        if (row.kind == Kind::Fetch) {
             EXPECT_EQ(target.origin, row.origin);
+        }
     }
 }
 

@@ -67,7 +67,7 @@ protected:
     void ExpectNothingLeft()
     {
         EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(", ").toStdString();
-        EXPECT_TRUE(ProcessesNaming("load-info-json").empty());
+        EXPECT_TRUE(ProcessesWorkingIn(temp.path()).empty());
     }
 
     QString Pieces(const char* name) const { return fixtures.filePath(QString::fromLatin1(name)); }
@@ -81,7 +81,8 @@ TEST_F(PageStreamsJobTest, HlsPageBecomesAnAvi)
     ServePage(std::string(kHls) + "index.m3u8");
 
     EXPECT_EQ(RunJob(kPage), kConverted) << job.Outcome().Remark().toStdString();
-    EXPECT_TRUE(job.Outcome().Remark().isEmpty()) << job.Outcome().Remark().toStdString();
+    // AAC is no sound for MPEG-4 players.
+    EXPECT_EQ(job.Outcome().Remark(), "converted, sound re-encoded as MP3");
     ExpectOneGoodAvi(3.0);
     // The live figure counted what yt-dlp wrote.
     EXPECT_GT(job.Outcome().bytes, 10000u);
@@ -125,7 +126,7 @@ protected:
 TEST_F(HeldSegmentTest, AbortDuringTheDownloadLeavesNothing)
 {
     job.Start({QString::fromLatin1(kPage), output.path()});
-    ASSERT_TRUE(WaitUntil([&] { return !ProcessesNaming("load-info-json").empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !ProcessesWorkingIn(temp.path()).empty(); }));
     ASSERT_TRUE(WaitUntil([&] { return job.Stage() == JobStage::Downloading; }));
     job.Abort();
     EXPECT_TRUE(recorder.WaitForIdle(10000));
@@ -138,7 +139,7 @@ TEST_F(HeldSegmentTest, AbortDuringTheDownloadLeavesNothing)
 
 TEST_F(HeldSegmentTest, ServerThatStopsSendingEndsAfterTheStall)
 {
-    job.Session().SetStallRule({2, 1024});
+    job.Session().SetStallRule({5, 1024});
     EXPECT_EQ(RunJob(kPage), (Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}))
         << job.Outcome().Remark().toStdString();
     EXPECT_FALSE(job.Outcome().reason.isEmpty());

@@ -21,12 +21,12 @@ TEST_F(DialogTest, EntryFiguresAndRemarksReachTheLog)
         std::vector<LogRun> runs;
     } cases[] = {
         {"failed download", JobStage::Downloading,
-         {JobStage::Downloading, JobError::Internet, "the transfer was cut", {}, {}, {}, 3276800, 0, {}},
+         {JobStage::Downloading, JobError::Internet, "the transfer was cut", {}, {}, {}, 3276800, 0, {}, {}},
          {{"Getting info... Done\nDownloading... ", normal, true, false},
           {"3.2M", white, true, false},
           {" Error!\nThe transfer was cut\n", normal, true, false}}},
         {"failed conversion", JobStage::Converting,
-         {JobStage::Converting, JobError::Convert, "no video stream", {}, "/tmp/tjAb12Cd", kOutput, 0, 1, {}},
+         {JobStage::Converting, JobError::Convert, "no video stream", {}, "/tmp/tjAb12Cd", kOutput, 0, 1, {}, {}},
          {{"Getting info... Done\nDownloading... ", normal, true, false},
           {"0.0M", white, true, false},
           {" Done\nSaving to '" + kOutput + "'... ", normal, true, false},
