@@ -177,3 +177,14 @@ ProcessResult RunExtractorProcess(const QString& program, const QStringList& arg
     ExtractorProcess process;
     return process.Run(program, arguments, limits, abort, onLine);
 }
+
+QString ExtractorVersion(const QString& program, const std::atomic<bool>& abort)
+{
+    ProcessLimits limits;
+    limits.overall = std::chrono::seconds(10);
+    limits.outputCap = 4096;
+    const ProcessResult run = RunExtractorProcess(program, {QStringLiteral("--version")}, limits, abort);
+    if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
+        return {};
+    return QString::fromUtf8(run.output).section(QLatin1Char('\n'), 0, 0).trimmed();
+}

@@ -99,3 +99,7 @@ ProcessResult RunExtractorProcess(const QString& program, const QStringList& arg
 ProcessResult RunExtractorProcess(const QString& program, const QStringList& arguments,
                                   const ProcessLimits& limits, const std::atomic<bool>& abort,
                                   const OutputLine& onLine);
+
+// The first line of `PROGRAM --version` (10 s at most), or empty when it
+// cannot tell.
+QString ExtractorVersion(const QString& program, const std::atomic<bool>& abort);

@@ -16,7 +16,6 @@ namespace {
 
 using Kind = PageExtraction::Kind;
 
-constexpr std::chrono::milliseconds kVersionLimit{10'000};
 
 PageExtraction Make(Kind kind, QString reason = {}, QString note = {})
 {
@@ -48,17 +47,6 @@ QStringList Arguments(const QString& address, ConvertProfile profile, const Extr
 }
 
 // The program's own version line, or empty when it gives none.
-QString VersionOf(const QString& program, const std::atomic<bool>& abort)
-{
-    ProcessLimits limits;
-    limits.overall = kVersionLimit;
-    limits.outputCap = 4096;
-    const ProcessResult run = RunExtractorProcess(program, {QStringLiteral("--version")}, limits, abort);
-    if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
-        return {};
-    return QString::fromUtf8(run.output).section(QLatin1Char('\n'), 0, 0).trimmed();
-}
-
 QString SecondsText(std::chrono::milliseconds limit)
 {
     return QString::number(std::max<qint64>(1, (limit.count() + 999) / 1000));
@@ -90,7 +78,7 @@ QString FailureReason(const ProcessResult& run, const ExtractionLimits& limits)
 
 PageExtraction Failed(const QString& program, const QString& reason, const std::atomic<bool>& abort)
 {
-    const QString version = VersionOf(program, abort);
+    const QString version = ExtractorVersion(program, abort);
     if (abort.load())
         return Make(Kind::Aborted);
     return Make(Kind::Failed, reason, VersionAgeNote(version, QDate::currentDate()));
@@ -98,7 +86,7 @@ PageExtraction Failed(const QString& program, const QString& reason, const std::
 
 PageExtraction TooOld(const QString& program, const QString& option, const std::atomic<bool>& abort)
 {
-    const QString version = VersionOf(program, abort);
+    const QString version = ExtractorVersion(program, abort);
     if (abort.load())
         return Make(Kind::Aborted);
     const QString who = version.isEmpty() ? QStringLiteral("this yt-dlp") : QStringLiteral("yt-dlp ") + version;

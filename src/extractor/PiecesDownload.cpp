@@ -30,7 +30,6 @@ const QString kOutputTemplate = QStringLiteral("piece.%(format_id)s.%(ext)s");
 const QString kNoFfmpeg = QStringLiteral("no-ffmpeg");
 
 constexpr const char* kProgressMarker = "[pieces] ";
-constexpr std::chrono::milliseconds kVersionLimit{10'000};
 
 PiecesDownload Make(Kind kind, QString reason = {}, QString path = {})
 {
@@ -156,17 +155,6 @@ int Count(const QByteArray& text)
 }
 
 // The version line of the program, or empty.
-QString VersionOf(const QString& program, const std::atomic<bool>& abort)
-{
-    ProcessLimits limits;
-    limits.overall = kVersionLimit;
-    limits.outputCap = 4096;
-    const ProcessResult run = RunExtractorProcess(program, {QStringLiteral("--version")}, limits, abort);
-    if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
-        return {};
-    return QString::fromUtf8(run.output).section(QLatin1Char('\n'), 0, 0).trimmed();
-}
-
 // The message of the exception that ended yt-dlp with a Python traceback
 // (as --load-info-json does on some failures), or empty.
 QString LastException(const QByteArray& errors)
@@ -202,7 +190,7 @@ PiecesDownload FromFailure(const QString& program, const ProcessResult& run, con
     // Exit 2 is a usage error: an option this yt-dlp does not know.
     const QString option = run.exitCode == 2 ? UnknownOption(run.errors) : QString();
     if (!option.isEmpty()) {
-        const QString version = VersionOf(program, abort);
+        const QString version = ExtractorVersion(program, abort);
         const QString who = version.isEmpty() ? QStringLiteral("this yt-dlp") : QStringLiteral("yt-dlp ") + version;
         return Failed(QStringLiteral("%1 is too old (it does not know %2)").arg(who, option));
     }

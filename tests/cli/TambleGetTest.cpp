@@ -1,6 +1,7 @@
 // tamble-get run as a user runs it: a separate process, real HTTP through
 // http_proxy to the loopback server, real conversion.
 
+#include "support/ExtractorPages.h"
 #include "support/FlvFiles.h"
 #include "support/MediaFiles.h"
 #include "support/ProgramEnvironment.h"
@@ -470,6 +471,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, TambleGetSignalTest,
 
 // Ctrl-C in the second of three jobs: the first one's AVI stays, the second
 // leaves nothing, the third never starts.
+// One page that holds two videos is reported as two addresses are: each
+// failure under the video's title, the sum of the run, an exit status that
+// counts both.
+TEST_F(TambleGetTest, PageWithTwoVideosIsReportedVideoByVideo)
+{
+    const std::string page = "http://news.example/two";
+    server.ServeFile("http://media.example/one.mp4", MakeClip(fixtures.filePath(QStringLiteral("one.mp4"))),
+                     "video/mp4");
+    server.Serve(page, ExtractorPage("two-videos.html", {{"FIRST", "http://media.example/one.mp4"},
+                                                         {"SECOND", "http://media.example/gone.mp4"}}));
+    const Result result = Run({QStringLiteral("-o"), output.path(), QString::fromStdString(page)});
+
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+    EXPECT_EQ(Files(output.path()), QStringList{QStringLiteral("Two clips (1).avi")});
+    EXPECT_EQ(result.out.count(QStringLiteral("Started...")), 3) << result.out.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("tamble-get: Two clips (2): the server answered 404")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.endsWith(QStringLiteral("\n1 of 2 saved; failed: Two clips (2)\n")))
+        << result.err.toStdString();
+}
+
 TEST_F(TambleGetTest, InterruptStopsTheQueue)
 {
     server.Serve(kPage, YouTubePage("Slow", "abcdefgh123", "tok", "key"));

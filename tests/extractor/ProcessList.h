@@ -24,21 +24,28 @@ inline bool IsAlive(qint64 pid)
     return close >= 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
 }
 
-// The live processes whose command line holds marker.
-inline std::vector<qint64> ProcessesNaming(const QByteArray& marker)
+// The live processes for which matches(pid) holds.
+template <class Matches>
+std::vector<qint64> LiveProcesses(Matches matches)
 {
     std::vector<qint64> found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker) && IsAlive(pid))
+        if (number && matches(pid) && IsAlive(pid))
             found.push_back(pid);
     }
     return found;
+}
+
+// The live processes whose command line holds marker.
+inline std::vector<qint64> ProcessesNaming(const QByteArray& marker)
+{
+    return LiveProcesses([&](qint64 pid) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker);
+    });
 }
 
 // The live processes whose working folder is folder or inside it, also
@@ -47,19 +54,11 @@ inline std::vector<qint64> ProcessesWorkingIn(const QString& folder)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     const QString root = canonical.isEmpty() ? folder : canonical;
-    std::vector<qint64> found;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
+    return LiveProcesses([&](qint64 pid) {
         QString cwd = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid));
         cwd.remove(QStringLiteral(" (deleted)"));
-        if ((cwd == root || cwd.startsWith(root + QLatin1Char('/'))) && IsAlive(pid))
-            found.push_back(pid);
-    }
-    return found;
+        return cwd == root || cwd.startsWith(root + QLatin1Char('/'));
+    });
 }
 
 // Waits up to limit for ready() (a killed process takes a moment to go).
