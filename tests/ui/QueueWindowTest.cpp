@@ -2,7 +2,9 @@
 // of lines, several files dropped at once, and closing the window with
 // addresses still waiting. The first job is a trickling download wherever a
 // job must still be running.
+#include "support/ExtractorPages.h"
 #include "support/MediaFiles.h"
+#include "support/ProgramConfig.h"
 #include "ui/DialogTest.h"
 #include "ui/LogRuns.h"
 
@@ -234,6 +236,29 @@ TEST_F(QueueWindowTest, ClosingMidQueueDropsTheRest)
         EXPECT_TRUE(TempFiles().isEmpty()) << round;
         EXPECT_TRUE(OutputFiles().isEmpty()) << round;
     }
+}
+
+// A page with two videos: each is queued, logged as a typed address is,
+// and saved under its own title.
+TEST_F(QueueWindowTest, PageWithTwoVideosQueuesEach)
+{
+    const ProgramConfig config{QString()};
+    server.ServeFile("http://media.example.org/a.mp4", Clip("A.mp4"), "video/mp4");
+    server.ServeFile("http://media.example.org/b.mkv", Clip("B.mkv"), "video/x-matroska");
+    server.Serve("http://news.example.org/two", ExtractorPage("two-videos.html",
+                                                              {{"FIRST", "http://media.example.org/a.mp4"},
+                                                               {"SECOND", "http://media.example.org/b.mkv"}}));
+    ShowDialog();
+    QTest::mouseClick(&LinkBox(*dlg), Qt::LeftButton);
+    QTest::keyClicks(&LinkBox(*dlg), QStringLiteral("http://news.example.org/two"));
+    QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
+    ASSERT_TRUE(WaitForJobEnd());
+
+    const QString log = Entry();
+    EXPECT_TRUE(log.contains("The page holds 2 videos; each is queued\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Queued: Two clips (1)\nQueued: Two clips (2)\n")) << log.toStdString();
+    EXPECT_EQ(log.count("Started..."), 3) << log.toStdString();
+    EXPECT_EQ(OutputFiles(), (QStringList{"Two clips (1).avi", "Two clips (2).avi"}));
 }
 
 }  // namespace
