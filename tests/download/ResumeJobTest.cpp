@@ -109,6 +109,18 @@ protected:
         ASSERT_TRUE(::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0);
     }
 
+    // The AVI a faulty run wrote is the one an intact run of the same
+    // stream writes, byte for byte; the intact run asks once.
+    void ExpectTheAviOfAnIntactRun(const QString& typed, const std::string& path, const QString& avi)
+    {
+        const QByteArray resumed = ReadAll(output.filePath(avi));
+        ASSERT_TRUE(QFile::remove(output.filePath(avi)));
+        relay.Plan(path, {});
+        ASSERT_EQ(RunJob(typed), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
+        EXPECT_TRUE(resumed == ReadAll(output.filePath(avi)));
+        EXPECT_EQ(relay.Planned().size(), 1u);
+    }
+
     NginxServer nginx;
     FaultProxy relay{nginx.Port()};
     // The whole job goes through the relay to nginx, page and stream.
@@ -152,14 +164,7 @@ TEST_P(ResumeJobTest, EndsWithTheWholeStreamOrAReason)
     }
     ASSERT_EQ(messages, (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}})) << job.Outcome().Remark().toStdString();
     ASSERT_EQ(OutputFiles(), QStringList{"My clip.avi"});
-    const QByteArray resumed = ReadAll(output.filePath("My clip.avi"));
-    ASSERT_TRUE(QFile::remove(output.filePath("My clip.avi")));
-
-    // The same stream again, untouched: the AVI must not differ in a byte.
-    relay.Plan(c.path, {});
-    ASSERT_EQ(RunJob(QString::fromLatin1(kWatch)), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
-    EXPECT_TRUE(resumed == ReadAll(output.filePath("My clip.avi")));
-    EXPECT_EQ(relay.Planned().size(), 1u);
+    ExpectTheAviOfAnIntactRun(QString::fromLatin1(kWatch), c.path, QStringLiteral("My clip.avi"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,14 +251,7 @@ TEST_P(ProbedLinkJobTest, EndsWithTheWholeStreamOrTheSearch)
     }
     ASSERT_EQ(messages, (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}})) << job.Outcome().Remark().toStdString();
     ASSERT_EQ(OutputFiles(), QStringList{"clip.avi"});
-    const QByteArray resumed = ReadAll(output.filePath("clip.avi"));
-    ASSERT_TRUE(QFile::remove(output.filePath("clip.avi")));
-
-    // The same stream again, untouched: the AVI must not differ in a byte.
-    relay.Plan(c.path, {});
-    ASSERT_EQ(RunJob(link), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
-    EXPECT_TRUE(resumed == ReadAll(output.filePath("clip.avi")));
-    EXPECT_EQ(relay.Planned().size(), 1u);
+    ExpectTheAviOfAnIntactRun(link, c.path, QStringLiteral("clip.avi"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -49,17 +49,10 @@ Status SampleQueue::Push(const AVFrame* frame)
 
 Status SampleQueue::PushSilence(int count)
 {
-    FramePtr frame(av_frame_alloc());
-    if (!frame)
-        return AvFailure(kStep, AVERROR(ENOMEM));
-    frame->format = m_encoder->sample_fmt;
-    frame->sample_rate = m_encoder->sample_rate;
-    frame->nb_samples = count;
-    int result = av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout);
-    if (result >= 0)
-        result = av_frame_get_buffer(frame.get(), 0);
-    if (result >= 0)
-        result = av_samples_set_silence(frame->extended_data, 0, count,
+    FramePtr frame;
+    if (Status failed = NewFrame(count, frame))
+        return failed;
+    int result = av_samples_set_silence(frame->extended_data, 0, count,
                                         m_encoder->ch_layout.nb_channels, m_encoder->sample_fmt);
     if (result >= 0)
         result = av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(frame->extended_data),
@@ -106,17 +99,8 @@ Status SampleQueue::Convert(const AVFrame* frame)
     if (room == 0)
         return std::nullopt;
     if (!m_converted || m_converted->nb_samples < room) {
-        m_converted.reset(av_frame_alloc());
-        if (!m_converted)
-            return AvFailure(kStep, AVERROR(ENOMEM));
-        m_converted->format = m_encoder->sample_fmt;
-        m_converted->sample_rate = m_encoder->sample_rate;
-        m_converted->nb_samples = room;
-        int result = av_channel_layout_copy(&m_converted->ch_layout, &m_encoder->ch_layout);
-        if (result >= 0)
-            result = av_frame_get_buffer(m_converted.get(), 0);
-        if (result < 0)
-            return AvFailure(kStep, result);
+        if (Status failed = NewFrame(room, m_converted))
+            return failed;
     }
     const int converted = swr_convert(
         m_resampler.get(), m_converted->extended_data, room,
@@ -144,6 +128,18 @@ int SampleQueue::Size() const
 
 Status SampleQueue::Pop(int count, FramePtr& frame)
 {
+    if (Status failed = NewFrame(count, frame))
+        return failed;
+    const int read =
+        av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(frame->extended_data), count);
+    if (read < 0)
+        return AvFailure(kStep, read);
+    frame->nb_samples = read;
+    return std::nullopt;
+}
+
+Status SampleQueue::NewFrame(int count, FramePtr& frame) const
+{
     frame.reset(av_frame_alloc());
     if (!frame)
         return AvFailure(kStep, AVERROR(ENOMEM));
@@ -155,11 +151,6 @@ Status SampleQueue::Pop(int count, FramePtr& frame)
         result = av_frame_get_buffer(frame.get(), 0);
     if (result < 0)
         return AvFailure(kStep, result);
-    const int read =
-        av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(frame->extended_data), count);
-    if (read < 0)
-        return AvFailure(kStep, read);
-    frame->nb_samples = read;
     return std::nullopt;
 }
 

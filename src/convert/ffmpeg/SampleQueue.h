@@ -36,6 +36,8 @@ private:
     bool Matches(const AVFrame* frame) const;
     Status SetUpResampler(const AVFrame* frame);
     Status Convert(const AVFrame* frame);
+    // A frame of count samples in the encoder's format, its buffers allocated.
+    Status NewFrame(int count, FramePtr& frame) const;
 
     const AVCodecContext* m_encoder = nullptr;
     AudioFifoPtr m_fifo;
