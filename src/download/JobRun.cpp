@@ -191,10 +191,7 @@ JobRun::Fetched JobRun::FetchFromPage(const QString& note)
 JobRun::Fetched JobRun::FetchFormats(const ExtractorProgram& program, const PageVideo& video,
                                      const QString& fileName)
 {
-    CheckOutputFolder(m_request->folder);
-    m_figures.downloaded = 0;
-    Begin(JobStage::Downloading);
-    PreloadConverter();
+    BeginDownload();
     m_parts = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("tj-XXXXXX")));
     if (!m_parts->isValid())
         throw FileError("cannot create a temporary folder: " + m_parts->errorString().toStdString());
@@ -282,7 +279,7 @@ JobRun::Fetched JobRun::Probe(const FetchTarget& target)
     return Fetched::Video(m_tempPath, fileName, target.origin);
 }
 
-void JobRun::BeginStream(const QString& fileName, InputOrigin origin)
+void JobRun::BeginDownload()
 {
     // A folder that cannot take the AVI fails now, not after the download.
     CheckOutputFolder(m_request->folder);
@@ -290,6 +287,11 @@ void JobRun::BeginStream(const QString& fileName, InputOrigin origin)
     Begin(JobStage::Downloading);
     // The converter loads on another core while the stream arrives.
     PreloadConverter();
+}
+
+void JobRun::BeginStream(const QString& fileName, InputOrigin origin)
+{
+    BeginDownload();
     m_tempFile = std::make_unique<TempFile>(QStringLiteral("tj"));
     m_tempPath = m_tempFile->Path();
 

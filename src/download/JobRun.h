@@ -84,8 +84,10 @@ private:
     QString FetchPlain(const PageFormat& format);
     QString FetchPieces(const ExtractorProgram& program, const PageVideo& video, const PageFormat& format);
     Fetched Probe(const FetchTarget& target);
-    // The folder checked, the "Downloading" stage, the temp file and the
-    // conversion that may start while the stream arrives.
+    // The folder checked, the "Downloading" stage, the converter loading.
+    void BeginDownload();
+    // That, the temp file and the conversion that may start while the
+    // stream arrives.
     void BeginStream(const QString& fileName, InputOrigin origin);
     // The temp file holds bytes: the figure and the early conversion follow.
     void StreamOnDisk(quint64 bytes);
