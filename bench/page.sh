@@ -28,7 +28,9 @@ command -v yt-dlp >/dev/null || { echo "yt-dlp is not on PATH (apt-get install y
 
 # The peer's settings, copied from bench/convert.sh (its ffmpeg line sits
 # inside a script that runs when sourced); a change there is reported below.
-peer_settings='-c:v mpeg4 -vtag XVID -b:v "$video_rate" -maxrate 4854000 -bufsize 3145728 -bf 0 -g 12 -profile:v 0 -level 4 -c:a libmp3lame -b:a "$audio_rate"'
+# A page's video is no site stream, so the converter may put one B-frame in
+# a row and writes Advanced Simple: so does the peer here.
+peer_settings='-c:v mpeg4 -vtag XVID -b:v "$video_rate" -maxrate 4854000 -bufsize 3145728 -bt $((video_rate / 2)) -bf 0 -g 250 -trellis 1 -flags +mv4+aic -threads 2 -profile:v 0 -level 4 -c:a libmp3lame -b:a "$audio_rate"'
 convert_settings=$(sed -n '/ffmpeg -hide_banner/,/out\.avi/p' "$here/convert.sh" | tr -d '\\\n' | tr -s ' ' |
     sed -e 's/.*in\.flv" //' -e 's/ "\$work\/peer\/out\.avi".*//')
 [ "$convert_settings" = "$peer_settings" ] ||
@@ -139,7 +141,9 @@ peer() {
     yt-dlp --ignore-config --no-update -f b -o "$work/peer/in.flv" "$page_url" &&
         ffmpeg -hide_banner -nostdin -v error -y -i "$work/peer/in.flv" \
             -c:v mpeg4 -vtag XVID -b:v "$video_rate" -maxrate 4854000 -bufsize 3145728 \
-            -bf 0 -g 12 -profile:v 0 -level 4 -c:a libmp3lame -b:a "$audio_rate" \
+            -bt $((video_rate / 2)) -bf 1 -b_strategy 1 -g 250 -trellis 1 -flags +mv4+aic \
+            -threads 2 -profile:v 15 -level 5 \
+            -c:a libmp3lame -b:a "$audio_rate" \
             "$work/peer/out.avi"
 }
 

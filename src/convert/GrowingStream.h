@@ -21,8 +21,6 @@ public:
         Growing,
         // The download has ended; the file is whole.
         Complete,
-        // The download has failed; no more bytes will come.
-        Failed,
         // The job has been aborted.
         Aborted,
     };

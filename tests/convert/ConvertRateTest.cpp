@@ -56,7 +56,7 @@ const RateCase kRates[] = {
     // A site's stream: no B-frames, so Simple.
     {"site_zoom", "mandelbrot=size=480x272:rate=25", "", 480, 272, 25, kSite, "Simple@L4a"},
     {"pal_pattern", "testsrc2=size=720x576:rate=25", "", 720, 576, 25, kPlayer,
-     "Advanced Simple@L5", true},
+     "Advanced Simple@L5"},
     // 12 s at 30 fps: key frames 250 frames apart, the players' limit, not
     // 10 s.
     {"still_colour", "color=c=teal:size=320x240:rate=30", "", 320, 240, 30, kPlayer,
@@ -116,6 +116,20 @@ TEST_P(ConvertRate, HoldsTheAskedRateWithinPlayerLimits)
     ExpectOtherReaders(Path("out.avi"),
                        QStringLiteral("%1|%2|%3|XVID").arg(c.level).arg(c.width).arg(c.height),
                        file);
+    // Tools that many players lack.
+    if (HasProgram("mediainfo")) {
+        const QStringList tools =
+            ProgramOutput("mediainfo", {"--Inform=Video;%Format_Settings_QPel%|%Format_Settings_GMC%|"
+                                        "%Format_Settings_Matrix%|%Format_Settings_PacketBitStream%",
+                                        Path("out.avi")})
+                .trimmed()
+                .split(QLatin1Char('|'));
+        ASSERT_EQ(tools.size(), 4) << tools.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(tools[0], QStringLiteral("No")) << "quarter-pixel motion";
+        EXPECT_EQ(tools[1], QStringLiteral("0")) << "global motion compensation";
+        EXPECT_TRUE(tools[2].startsWith(QStringLiteral("Default"))) << tools[2].toStdString();
+        EXPECT_NE(tools[3], QStringLiteral("Yes")) << "packed bitstream";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Films, ConvertRate, ::testing::ValuesIn(kRates),

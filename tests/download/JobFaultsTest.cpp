@@ -71,6 +71,8 @@ TEST_P(JobAnswerTest, EndsWithAReasonThatNamesTheAnswer)
     EXPECT_EQ(RunJob(QString::fromLatin1(kWatch)), c.messages);
     EXPECT_TRUE(job.Outcome().Remark().contains(QString::fromLatin1(c.reason))) << job.Outcome().Remark().toStdString();
     EXPECT_EQ(opened.size(), c.searched ? 1 : 0);
+    // No AVI was begun, so none is named.
+    EXPECT_TRUE(job.Outcome().outputPath.isEmpty()) << job.Outcome().outputPath.toStdString();
     // Nothing that came with an error is kept as a stream.
     EXPECT_TRUE(TempFiles().isEmpty());
     EXPECT_TRUE(OutputFiles().isEmpty());
@@ -158,6 +160,7 @@ TEST_P(JobFolderTest, IsCheckedBeforeTheStream)
     // The stream was never asked for.
     EXPECT_EQ(server.Targets(), std::vector<std::string>{kPage});
     EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_TRUE(job.Outcome().outputPath.isEmpty()) << job.Outcome().outputPath.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

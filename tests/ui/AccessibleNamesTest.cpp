@@ -69,8 +69,9 @@ TEST_F(AccessibleNamesTest, MainWindowHasNoNamelessControl)
 {
     ShowDialog();
     const std::vector<Control> controls = Controls(*dlg);
-    // Four image buttons, two edit boxes and the log at least.
-    EXPECT_GE(controls.size(), 7u);
+    // Four image buttons, two edit boxes and the log: a control that no
+    // longer takes the focus would also drop out of the check below.
+    EXPECT_EQ(controls.size(), 7u);
     EXPECT_EQ(Nameless(controls), QStringList());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(dlg.get())->text(QAccessible::Name), dlg->windowTitle());
 

@@ -75,8 +75,6 @@ GrowingInputIo::Stop GrowingInputIo::StopFor(const GrowingStream::Extent& extent
         return Stop::Aborted;
     if (extent.generation != m_generation)
         return Stop::Restarted;
-    if (extent.state == GrowingStream::State::Failed)
-        return Stop::Failed;
     return Stop::None;
 }
 

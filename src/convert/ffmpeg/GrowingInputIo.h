@@ -32,7 +32,7 @@ namespace convert {
 // seekable (see Open).
 class GrowingInputIo {
 public:
-    enum class Stop { None, Aborted, Failed, Restarted };
+    enum class Stop { None, Aborted, Restarted };
 
     // abort: the job's flag, may be null; stream outlives this object.
     GrowingInputIo(GrowingStream& stream, const std::atomic<bool>* abort);

@@ -183,8 +183,6 @@ Status InputFile::DownloadStopped() const
         return std::nullopt;
     case GrowingInputIo::Stop::Aborted:
         return AvFailure(QStringLiteral("read input"), AVERROR_EXIT);
-    case GrowingInputIo::Stop::Failed:
-        return Failure{QStringLiteral("read input"), QStringLiteral("the download failed")};
     case GrowingInputIo::Stop::Restarted:
         return Failure{QStringLiteral("read input"), QStringLiteral("the download started again")};
     }

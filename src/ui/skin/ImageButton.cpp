@@ -66,9 +66,11 @@ void ImageButton::SetHoverCursor(int cursorId)
 {
     m_cursor.reset();
     QPixmap picture;
-    if (devicePixelRatioF() > 1) {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio > 1) {
         picture = QPixmap::fromImage(ReadPicture(TwiceSizePath(CursorResourcePath(cursorId))));
         picture.setDevicePixelRatio(2);
+        picture = AtRatio(picture, ratio);
     }
     if (picture.isNull())
         picture = QPixmap::fromImage(ReadPicture(CursorResourcePath(cursorId)));
@@ -76,7 +78,12 @@ void ImageButton::SetHoverCursor(int cursorId)
         unsetCursor();
         return;
     }
-    m_cursor = QCursor(picture, 5, 2);
+    // The fingertip. X11's cursors take the hot spot in the picture's own
+    // pixels, which Qt passes on unscaled, so it is given in those there.
+    QPointF hotSpot(5, 2);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        hotSpot *= picture.devicePixelRatio();
+    m_cursor = QCursor(picture, qRound(hotSpot.x()), qRound(hotSpot.y()));
     setCursor(*m_cursor);
 }
 
