@@ -25,6 +25,15 @@ InputAnswer RecogniseInput(const QString& typed, PageFetcher& pages, const std::
         if (abort.load())
             throw std::runtime_error("aborted");
         InputAnswer answer = recognise(typed, pages);
+        if (answer.kind == InputAnswer::Kind::NoVideo) {
+            // A path on this computer may hold a site's address among its
+            // folders: the file is still what the user named.
+            if (abort.load())
+                throw std::runtime_error("aborted");
+            InputAnswer file = RecogniseLocalFile(typed, pages);
+            if (file.kind == InputAnswer::Kind::Fetch)
+                return file;
+        }
         if (answer.kind != InputAnswer::Kind::NotMine)
             return answer;
     }

@@ -29,12 +29,6 @@ using Messages = std::vector<StatusRecorder::Message>;
 
 class AllSitesJobTest : public JobTest {};
 
-std::string PornoTubePlayerUrl(const char* code)
-{
-    const QByteArray query = QByteArray("m=") + code + "&amp;local=true&amp;u=40";
-    return "http://www.pornotube.com/player/player.php?" + query.toBase64().toStdString();
-}
-
 struct SiteCase {
     const char* name;
     QString typed;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QStringList>
@@ -65,9 +66,19 @@ protected:
         pages.Serve(QStringLiteral("http://www.youtube.com/watch?v=noplayer11"), "<title>Today's page</title>");
         pages.Serve(QStringLiteral("http://www.metacafe.com/watch/1/clip/"),
                     MetaCafePage("Clip", "mediaURL=http%3A%2F%2Fv.example%2Fa.flv"));
+        pages.Serve(QStringLiteral("http://video.google.com/videoplay?docid=-8113417128395566788"),
+                    GoogleVideoPage("Cats: the movie!", "http%3A%2F%2Fvp.example%2Fvideodownload%3Fv%3D0"));
+        pages.Serve(QStringLiteral("http://www.youporn.com/watch/12345?user_choice=Enter"),
+                    YouPornPage("Hot title", "http://download.example/12345_hot.flv?xml=1"));
+        pages.Serve(QString::fromStdString(PornoTubePlayerUrl("1234567")), PornoTubeAnswer("Hot clip", "U1", "M1"));
         QFile clip(folder.filePath(QStringLiteral("My clip.mp4")));
         EXPECT_TRUE(clip.open(QIODevice::WriteOnly));
         clipPath = clip.fileName();
+        // A folder named like a site's page.
+        EXPECT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("youporn.com/watch/777")));
+        QFile kept(folder.filePath(QStringLiteral("youporn.com/watch/777/kept.mp4")));
+        EXPECT_TRUE(kept.open(QIODevice::WriteOnly));
+        sitePath = kept.fileName();
     }
 
     InputAnswer Recognise(const QString& typed) { return RecogniseInput(typed, pages, abort); }
@@ -76,6 +87,7 @@ protected:
     std::atomic<bool> abort{false};
     QTemporaryDir folder;
     QString clipPath;
+    QString sitePath;
 };
 
 TEST_F(InputTableTest, FirstInputThatTakesTheAddressAnswers)
@@ -93,6 +105,17 @@ TEST_F(InputTableTest, FirstInputThatTakesTheAddressAnswers)
         {"SiteFetchesAsTyped", QStringLiteral("http://www.metacafe.com/watch/1/clip/"), Kind::Fetch,
          QStringLiteral("http://v.example/a.flv"), false, QStringLiteral("MetaCafe  - Clip.avi"),
          InputOrigin::SiteStream, {QStringLiteral("http://www.metacafe.com/watch/1/clip/")}, {}},
+        // The other sites ask for a page address of their own.
+        {"GoogleVideoAsksWithoutTheLanguage",
+         QStringLiteral("http://video.google.com/videoplay?hl=en&docid=-8113417128395566788"), Kind::Fetch,
+         QStringLiteral("http://vp.example/videodownload?v=0"), false, QStringLiteral("GoogleVideo - Cats the movie!.avi"),
+         InputOrigin::SiteStream, {QStringLiteral("http://video.google.com/videoplay?docid=-8113417128395566788")}, {}},
+        {"YouPornAsksPastTheAgeCheck", QStringLiteral("http://youporn.com/watch/12345/hot-title/"), Kind::Fetch,
+         QStringLiteral("http://download.example/12345_hot.flv?xml=1"), false, QStringLiteral("Hot title.avi"),
+         InputOrigin::SiteStream, {QStringLiteral("http://www.youporn.com/watch/12345?user_choice=Enter")}, {}},
+        {"PornoTubeAsksItsPlayer", QStringLiteral("http://www.pornotube.com/media.php?v=2&m=1234567"), Kind::Fetch,
+         QStringLiteral("http://video.pornotube.com/U1/M1.flv"), false, QStringLiteral("PornoTube - Hot clip.avi"),
+         InputOrigin::SiteStream, {QString::fromStdString(PornoTubePlayerUrl("1234567"))}, {}},
         // Too short an id for the site: any other web address.
         {"NotQuiteTheSite", youTube + "abc", Kind::Fetch, youTube + "abc", true, QStringLiteral("watch.avi"),
          InputOrigin::Other, {}, {}},
@@ -106,6 +129,9 @@ TEST_F(InputTableTest, FirstInputThatTakesTheAddressAnswers)
          InputOrigin::Other, {}, {}},
         {"FileAddress", QStringLiteral("file://") + clipPath, Kind::Fetch, clipPath, false,
          QStringLiteral("My clip.avi"), InputOrigin::Other, {}, {}},
+        // The site finds no video at the address it reads in the path.
+        {"FileUnderAFolderNamedLikeASite", sitePath, Kind::Fetch, sitePath, false, QStringLiteral("kept.avi"),
+         InputOrigin::Other, {QStringLiteral("http://www.youporn.com/watch/777?user_choice=Enter")}, {}},
         {"Words", QStringLiteral("cats & dogs"), Kind::NotMine, {}, false, {}, InputOrigin::SiteStream, {}, {}},
         {"OtherScheme", QStringLiteral("ftp://example.com/clip.mp4"), Kind::NotMine, {}, false, {},
          InputOrigin::SiteStream, {}, {}},

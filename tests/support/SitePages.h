@@ -50,6 +50,13 @@ inline std::string YouPornPage(const std::string& title, const std::string& file
            "</script></body></html>\n";
 }
 
+// The player service's address for a media code, its query in base64.
+inline std::string PornoTubePlayerUrl(const char* code)
+{
+    const QByteArray query = QByteArray("m=") + code + "&amp;local=true&amp;u=40";
+    return "http://www.pornotube.com/player/player.php?" + query.toBase64().toStdString();
+}
+
 // The player service answers with a bare list of name=value pairs.
 inline std::string PornoTubeAnswer(const std::string& title, const std::string& userId,
                                    const std::string& mediaId)
