@@ -215,4 +215,26 @@ TEST_F(InputFormTest, EachEndsAsItsFormCalls)
     }
 }
 
+// yt-dlp reads only web pages that nothing else explained: never a link to a
+// media file, a file on this computer or words. A stand-in that notes each
+// run and finds nothing, as yt-dlp on a page it does not know, leaves every
+// row's ending as it is.
+TEST_F(InputFormTest, OnlyWebPagesReachTheExtractor)
+{
+    const QString runs = inputs.Path("runs");
+    const QString standIn = inputs.Path("yt-dlp");
+    WriteFixture(standIn, "#!/bin/sh\necho \"$*\" >> '" + runs.toUtf8() +
+                              "'\necho 'ERROR: Unsupported URL: page' >&2\nexit 1\n");
+    QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    config.SetExtractor(standIn);
+
+    for (const FormCase& c : FormCases()) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(runs);
+        Check(c);
+        const bool webPage = c.searched && c.typed.startsWith(QLatin1String("http"));
+        EXPECT_EQ(QFile::exists(runs), webPage);
+    }
+}
+
 }  // namespace
