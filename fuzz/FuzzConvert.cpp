@@ -21,15 +21,36 @@ namespace {
 
 constexpr long kMaxPackets = 300;
 
-const QByteArray& OutputPath()
-{
-    static const QByteArray path = [] {
+// The AVI goes to a folder of this process's own, removed at exit.
+class OutputFolder {
+public:
+    OutputFolder()
+    {
         const char* tmp = std::getenv("TMPDIR");
         std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/tamble-fuzz-XXXXXX";
         FUZZ_CHECK(mkdtemp(folder.data()) != nullptr);
-        return QByteArray::fromStdString(folder + "/out.avi");
-    }();
-    return path;
+        m_folder = QByteArray::fromStdString(folder);
+        m_file = m_folder + "/out.avi";
+    }
+    ~OutputFolder()
+    {
+        ::unlink(m_file.constData());
+        ::rmdir(m_folder.constData());
+    }
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    const QByteArray& File() const { return m_file; }
+
+private:
+    QByteArray m_folder;
+    QByteArray m_file;
+};
+
+const QByteArray& OutputPath()
+{
+    static const OutputFolder folder;
+    return folder.File();
 }
 
 }  // namespace
