@@ -161,11 +161,13 @@ TEST_F(PageResumeTest, CutStreamResumesWithTheFormatsHeaders)
     ASSERT_TRUE(nginx.Running());
     const QString root = nginx.Root();
     ASSERT_TRUE(QFile::copy(clip, QDir(root).filePath(QStringLiteral("clip.mp4"))));
-    WriteFixture(QDir(root).filePath(QStringLiteral("story.html")),
-                 QByteArray::fromStdString(ExtractorPage("video-src.html", {{"MEDIA", "http://media.example/clip.mp4"}})));
+    // The page sets a session cookie; the video is on the same site.
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("session")));
+    WriteFixture(QDir(root).filePath(QStringLiteral("session/story.html")),
+                 QByteArray::fromStdString(ExtractorPage("video-src.html", {{"MEDIA", "http://news.example/clip.mp4"}})));
     relay.Plan("clip.mp4", {FaultProxy::Fault::CutHalfway});
 
-    EXPECT_EQ(RunJob(QStringLiteral("http://news.example/story.html")), kConverted)
+    EXPECT_EQ(RunJob(QStringLiteral("http://news.example/session/story.html")), kConverted)
         << job.Outcome().Remark().toStdString();
     ASSERT_EQ(OutputFiles(), QStringList{QStringLiteral("Прогулка у моря.avi")});
     ExpectGoodAvi(QStringLiteral("Прогулка у моря.avi"));
@@ -183,8 +185,11 @@ TEST_F(PageResumeTest, CutStreamResumesWithTheFormatsHeaders)
         EXPECT_FALSE(header(seen[0].request, name).isEmpty()) << name;
         EXPECT_EQ(header(seen[1].request, name), header(seen[0].request, name)) << name;
     }
-    EXPECT_TRUE(header(seen[0].request, "referer").contains("news.example/story.html"));
+    EXPECT_TRUE(header(seen[0].request, "referer").contains("news.example/session/story.html"));
     EXPECT_FALSE(header(seen[0].request, "user-agent").contains("msie"));
+    for (const FaultProxy::Seen& request : seen) {
+        EXPECT_TRUE(header(request.request, "cookie").contains("session=tk-4711")) << request.request;
+    }
 }
 
 }  // namespace

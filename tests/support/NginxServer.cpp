@@ -67,6 +67,7 @@ QByteArray Config(const QString& dir, int port)
     config += "    listen 127.0.0.1:" + QByteArray::number(port) + ";\n";
     config += "    root " + d + "/www;\n";
     config += "    location /noranges/ { max_ranges 0; }\n";
+    config += "    location /session/ { add_header Set-Cookie \"session=tk-4711; Path=/\"; }\n";
     config += "  }\n";
     config += "}\n";
     return config;

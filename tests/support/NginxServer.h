@@ -9,7 +9,8 @@
 // master) on a free 127.0.0.1 port, with its config, logs, pid and temp
 // folders in a folder of its own: it needs no system service and touches
 // none. Serves the files under Root(); paths under /noranges/ are served
-// without byte ranges. Every answer closes its connection, so a proxy in
+// without byte ranges, and answers under /session/ set the cookie
+// "session=tk-4711". Every answer closes its connection, so a proxy in
 // front sees one request per connection.
 class NginxServer {
 public:
