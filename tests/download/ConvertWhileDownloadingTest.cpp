@@ -3,6 +3,7 @@
 // stream that arrives at once; a download that breaks off leaves nothing.
 
 #include "download/DownloadJob.h"
+#include "support/FileContents.h"
 #include "support/FlvFiles.h"
 #include "support/JobTest.h"
 #include "support/MediaProbe.h"
@@ -22,19 +23,11 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Messages = std::vector<StatusRecorder::Message>;
 
 constexpr int kSeconds = 8;
 constexpr int kFrames = kSeconds * 25;
 
-const Messages kConverted{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}};
 const Messages kInternetError{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}};
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A tiny test pattern and tone in the codecs and container given, long
 // enough that the analysis of an FLV (up to 5 s of stream) ends before the
@@ -170,7 +163,7 @@ TEST_P(SlowStreamTest, EndsWithTheAviOfAFastStream)
     const QString avi = QFileInfo(QString::fromLatin1(c.fileName)).completeBaseName() + QStringLiteral(".avi");
 
     server.ServeFile(url, fixtures.filePath(QString::fromLatin1(c.fileName)), "video/mp4");
-    ASSERT_EQ(RunJob(typed), kConverted) << job.Outcome().Remark().toStdString();
+    ASSERT_EQ(RunJob(typed), kConvertedRun) << job.Outcome().Remark().toStdString();
     ASSERT_EQ(OutputFiles(), QStringList{avi});
     const QByteArray fast = ReadAll(output.filePath(avi));
     const ProbeInfo fastProbe = ProbeFile(output.filePath(avi));
@@ -183,7 +176,7 @@ TEST_P(SlowStreamTest, EndsWithTheAviOfAFastStream)
         serving.patience = 300ms;
     ServeSlowly(url, bytes, serving, sawOutput);
     WatchConvertingStage();
-    EXPECT_EQ(RunJob(typed), kConverted) << job.Outcome().Remark().toStdString();
+    EXPECT_EQ(RunJob(typed), kConvertedRun) << job.Outcome().Remark().toStdString();
 
     EXPECT_EQ(sawOutput->load(), c.early);
     // The log's order: the download line ends before the conversion's.
@@ -298,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{"CutThenGone", Serving::Then::CutThenGone, kInternetError, false},
                       BreakCase{"Aborted", Serving::Then::Abort, {}, false},
                       // The conversion starts again with the stream.
-                      BreakCase{"CutThenWholeAgain", Serving::Then::CutThenWhole, kConverted, true}),
+                      BreakCase{"CutThenWholeAgain", Serving::Then::CutThenWhole, kConvertedRun, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -276,18 +276,18 @@ TEST_F(HttpSessionTest, AbortStopsAStalledTransferAtOnce)
 
 // --- stalls: a short window so each case ends in seconds --------------------
 
-struct StallCase {
+struct StallAnswerCase {
     const char* name;
     // Serves the stalling answer until released (bounded).
     std::function<void(httplib::Response&, const std::atomic<bool>& released)> answer;
 };
 
-void PrintTo(const StallCase& c, std::ostream* os)
+void PrintTo(const StallAnswerCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class HttpStallTest : public HttpSessionTest, public ::testing::WithParamInterface<StallCase> {};
+class HttpStallTest : public HttpSessionTest, public ::testing::WithParamInterface<StallAnswerCase> {};
 
 // Sends a burst, then `bytes` bytes every `every`, until released (bounded).
 void Trickle(httplib::Response& response, const std::atomic<bool>& released, std::size_t burst,
@@ -347,21 +347,21 @@ TEST_P(HttpStallTest, FailsWithinTheWindowPlusSlack)
 INSTANTIATE_TEST_SUITE_P(
     Senders, HttpStallTest,
     ::testing::Values(
-        StallCase{"SilenceBeforeTheHeaders",
+        StallAnswerCase{"SilenceBeforeTheHeaders",
                   [](httplib::Response& response, const std::atomic<bool>& released) {
                       Hold(released, 30s);
                       response.set_content("late", "text/plain");
                   }},
-        StallCase{"SilenceAfterABurst",
+        StallAnswerCase{"SilenceAfterABurst",
                   [](httplib::Response& response, const std::atomic<bool>& released) {
                       Trickle(response, released, 200000, 0, 100ms);
                   }},
         // One byte a second held a job for hours under the old rule.
-        StallCase{"OneBytePerSecond",
+        StallAnswerCase{"OneBytePerSecond",
                   [](httplib::Response& response, const std::atomic<bool>& released) {
                       Trickle(response, released, 0, 1, 1000ms);
                   }},
-        StallCase{"JustUnderTheFloor",
+        StallAnswerCase{"JustUnderTheFloor",
                   [](httplib::Response& response, const std::atomic<bool>& released) {
                       Trickle(response, released, 0, 100, 100ms);
                   }}),

@@ -18,7 +18,7 @@ struct Sending {
     std::size_t bytes;
 };
 
-struct StallCase {
+struct StallFlowCase {
     const char* name;
     // What arrives when, from the transfer's start (a 60 s window, 1,024 bytes/s).
     std::vector<Sending> sends;
@@ -29,12 +29,12 @@ struct StallCase {
     std::chrono::milliseconds notBefore;
 };
 
-void PrintTo(const StallCase& c, std::ostream* os)
+void PrintTo(const StallFlowCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class StallWatchTest : public ::testing::TestWithParam<StallCase> {};
+class StallWatchTest : public ::testing::TestWithParam<StallFlowCase> {};
 
 std::vector<Sending> Every(std::chrono::milliseconds step, std::chrono::milliseconds until, std::size_t bytes,
                            std::chrono::milliseconds from = 0ms)
@@ -47,7 +47,7 @@ std::vector<Sending> Every(std::chrono::milliseconds step, std::chrono::millisec
 
 TEST_P(StallWatchTest, FoundOneWindowAfterTheFlowDropped)
 {
-    const StallCase& c = GetParam();
+    const StallFlowCase& c = GetParam();
     const Clock::time_point start{};
     StallWatch watch(60, 1024, start);
     std::size_t next = 0;
@@ -72,14 +72,14 @@ const auto kSlot = std::chrono::duration_cast<std::chrono::milliseconds>(60s) / 
 INSTANTIATE_TEST_SUITE_P(
     Flows, StallWatchTest,
     ::testing::Values(
-        StallCase{"NothingAtAll", {}, 60s + kSlot, 60s},
+        StallFlowCase{"NothingAtAll", {}, 60s + kSlot, 60s},
         // Late in the first window: the old back-to-back windows judged it
         // only at the end of the second one, 120 s in.
-        StallCase{"SilenceAfterALateBurst", {{50s, 10'000'000}}, 110s + kSlot, 110s},
-        StallCase{"SilenceAfterAnEarlyBurst", {{1s, 10'000'000}}, 61s + kSlot, 61s},
-        StallCase{"OneBytePerSecond", Every(1s, 300s, 1), 60s + kSlot, 60s},
-        StallCase{"JustUnderTheFloor", Every(100ms, 300s, 100), 60s + kSlot, 60s},
-        StallCase{"SlowingDown", [] {
+        StallFlowCase{"SilenceAfterALateBurst", {{50s, 10'000'000}}, 110s + kSlot, 110s},
+        StallFlowCase{"SilenceAfterAnEarlyBurst", {{1s, 10'000'000}}, 61s + kSlot, 61s},
+        StallFlowCase{"OneBytePerSecond", Every(1s, 300s, 1), 60s + kSlot, 60s},
+        StallFlowCase{"JustUnderTheFloor", Every(100ms, 300s, 100), 60s + kSlot, 60s},
+        StallFlowCase{"SlowingDown", [] {
                       auto sends = Every(100ms, 100s, 200);
                       const auto slow = Every(1s, 300s, 100, 100s);
                       sends.insert(sends.end(), slow.begin(), slow.end());
@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                   }(),
                   // 2,000 bytes/s, then 100: the last 60 s fall under the floor at about 131 s.
                   133s, 130s},
-        StallCase{"SteadyAtTheFloor", Every(100ms, 300s, 103), std::nullopt, 0s},
-        StallCase{"BurstsWithPauses", Every(30s, 300s, 70'000), std::nullopt, 0s}),
+        StallFlowCase{"SteadyAtTheFloor", Every(100ms, 300s, 103), std::nullopt, 0s},
+        StallFlowCase{"BurstsWithPauses", Every(30s, 300s, 70'000), std::nullopt, 0s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

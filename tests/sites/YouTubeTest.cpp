@@ -15,7 +15,7 @@ protected:
     YouTubeTest() : ExtractorTest(RecogniseYouTube) {}
 };
 
-struct RecognitionCase {
+struct YouTubeRecognitionCase {
     const char* name;
     QString typed;
     // The page address fetched; empty when the address is not recognised.
@@ -23,13 +23,13 @@ struct RecognitionCase {
 };
 
 // Failure messages name the case, not its bytes.
-void PrintTo(const RecognitionCase& c, std::ostream* os)
+void PrintTo(const YouTubeRecognitionCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 class YouTubeRecognitionTest : public YouTubeTest,
-                               public ::testing::WithParamInterface<RecognitionCase> {};
+                               public ::testing::WithParamInterface<YouTubeRecognitionCase> {};
 
 TEST_P(YouTubeRecognitionTest, RebuildsThePageAddressFromTheId)
 {
@@ -40,22 +40,22 @@ TEST_P(YouTubeRecognitionTest, RebuildsThePageAddressFromTheId)
 INSTANTIATE_TEST_SUITE_P(
     Addresses, YouTubeRecognitionTest,
     ::testing::Values(
-        RecognitionCase{"Plain", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"),
+        YouTubeRecognitionCase{"Plain", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"),
                         "http://www.youtube.com/watch?v=abcdefgh123"},
-        RecognitionCase{"IdOf8", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh"),
+        YouTubeRecognitionCase{"IdOf8", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh"),
                         "http://www.youtube.com/watch?v=abcdefgh"},
-        RecognitionCase{"IdOf18", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqr"),
+        YouTubeRecognitionCase{"IdOf18", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqr"),
                         "http://www.youtube.com/watch?v=abcdefghijklmnopqr"},
-        RecognitionCase{"IdOf7", QStringLiteral("http://www.youtube.com/watch?v=abcdefg"), ""},
-        RecognitionCase{"IdOf19", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqrs"), ""},
-        RecognitionCase{"NoId", QStringLiteral("http://www.youtube.com/watch?feature=x"), ""},
-        RecognitionCase{"IdAfterOtherFieldsOnlyIdCarried",
+        YouTubeRecognitionCase{"IdOf7", QStringLiteral("http://www.youtube.com/watch?v=abcdefg"), ""},
+        YouTubeRecognitionCase{"IdOf19", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqrs"), ""},
+        YouTubeRecognitionCase{"NoId", QStringLiteral("http://www.youtube.com/watch?feature=x"), ""},
+        YouTubeRecognitionCase{"IdAfterOtherFieldsOnlyIdCarried",
                         QStringLiteral("https://uk.youtube.com/watch?feature=related&v=Xy_z-0123ab&t=5"),
                         "http://www.youtube.com/watch?v=Xy_z-0123ab"},
-        RecognitionCase{"WatchOnlyInQuery",
+        YouTubeRecognitionCase{"WatchOnlyInQuery",
                         QStringLiteral("http://www.example.com/?go=youtube.com/watch&v=abcdefgh123"), ""},
-        RecognitionCase{"OtherSite", QStringLiteral("http://www.youtube.com/user/abcdefgh123"), ""},
-        RecognitionCase{"NotAnAddress", QStringLiteral("cats & dogs"), ""}),
+        YouTubeRecognitionCase{"OtherSite", QStringLiteral("http://www.youtube.com/user/abcdefgh123"), ""},
+        YouTubeRecognitionCase{"NotAnAddress", QStringLiteral("cats & dogs"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(YouTubeTest, TakesTitleAndStreamAddressFromThePage)

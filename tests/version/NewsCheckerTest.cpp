@@ -324,8 +324,6 @@ TEST_F(NewsCheckerTest, StopBeforeStartKeepsTheCheckerQuiet)
     EXPECT_TRUE(server.Requests().empty());
 }
 
-}  // namespace
-
 // A port with nothing listening on it, for now.
 int ClosedPort()
 {
@@ -370,3 +368,5 @@ TEST_F(NewsCheckerTest, RefusedConnectionsAreRetriedUntilTheServiceListens)
     EXPECT_EQ(version.Fields().GetValue(QStringLiteral("l00")), QStringLiteral("THello\n"));
     EXPECT_EQ(recorder.Count(), 1);
 }
+
+}  // namespace
