@@ -22,8 +22,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int kSeconds = 8;
 constexpr int kFrames = kSeconds * 25;
 
@@ -45,7 +43,7 @@ struct Serving {
     // The first answer stops at this part of the stream and waits there
     // until the converter's output file appears (or `patience` ends).
     double holdAt = 0.8;
-    std::chrono::milliseconds patience = 20s;
+    std::chrono::milliseconds patience = std::chrono::seconds(20);
     enum class Then {
         // The rest follows.
         Rest,
@@ -99,7 +97,7 @@ protected:
                         if (at == hold && request == 0) {
                             const auto limit = std::chrono::steady_clock::now() + serving.patience;
                             while (!*released && !ConverterWrites() && std::chrono::steady_clock::now() < limit)
-                                std::this_thread::sleep_for(2ms);
+                                std::this_thread::sleep_for(std::chrono::milliseconds(2));
                             sawOutput->store(ConverterWrites());
                             if (serving.then == Serving::Then::Abort)
                                 job.Abort();
@@ -112,8 +110,8 @@ protected:
                             !sink.write(bytes.constData() + at, static_cast<size_t>(piece)))
                             return false;
                         at += piece;
-                        std::this_thread::sleep_for(serving.then == Serving::Then::Abort && at > hold ? 50ms
-                                                                                                    : 1ms);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(
+                            serving.then == Serving::Then::Abort && at > hold ? 50 : 1));
                     }
                     sink.done();
                     return true;
@@ -173,7 +171,7 @@ TEST_P(SlowStreamTest, EndsWithTheAviOfAFastStream)
     Serving serving;
     // An index at the end holds the converter back: a short look suffices.
     if (!c.early)
-        serving.patience = 300ms;
+        serving.patience = std::chrono::milliseconds(300);
     ServeSlowly(url, bytes, serving, sawOutput);
     WatchConvertingStage();
     EXPECT_EQ(RunJob(typed), kConvertedRun) << job.Outcome().Remark().toStdString();
@@ -216,7 +214,7 @@ TEST_F(ConvertWhileDownloadingTest, UnreadableStreamIsKeptAndReportedOnceTheDown
         bytes += static_cast<char>((i * 7919 + 13) % 251);
     const std::string url = "http://media.example.org/v/clip.flv";
     Serving serving;
-    serving.patience = 300ms;
+    serving.patience = std::chrono::milliseconds(300);
     ServeSlowly(url, bytes, serving, std::make_shared<std::atomic<bool>>(false));
     WatchConvertingStage();
 

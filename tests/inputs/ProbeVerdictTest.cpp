@@ -12,7 +12,7 @@
 
 namespace {
 
-using VerdictKind = ProbeVerdict::Kind;
+using Kind = ProbeVerdict::Kind;
 
 HttpAnswer Head(long status, const char* reason, const char* contentType)
 {
@@ -41,7 +41,7 @@ struct VerdictCase {
     QByteArray first;
     // The body ended with first.
     bool whole;
-    VerdictKind kind;
+    Kind kind;
     QString note;
 };
 
@@ -62,32 +62,32 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, ProbeVerdictTest,
     ::testing::Values(
         // The head alone tells.
-        VerdictCase{"video type before any byte", Ok("video/mp4"), {}, false, VerdictKind::Video, {}},
-        VerdictCase{"video type of an empty body", Ok("Video/X-FLV; charset=binary"), {}, true, VerdictKind::Video, {}},
-        VerdictCase{"page", Ok("text/html; charset=utf-8"), {}, false, VerdictKind::NotVideo, {}},
-        VerdictCase{"media bytes of another type", Ok("text/plain"), Flv(400), false, VerdictKind::NotVideo, {}},
-        VerdictCase{"media bytes of no type", Ok(""), Flv(400), false, VerdictKind::NotVideo, {}},
-        VerdictCase{"error answer of a video type", Head(404, "Not Found", "video/mp4"), {}, false, VerdictKind::NotVideo,
-             kNotFound},
+        VerdictCase{"video type before any byte", Ok("video/mp4"), {}, false, Kind::Video, {}},
+        VerdictCase{"video type of an empty body", Ok("Video/X-FLV; charset=binary"), {}, true, Kind::Video, {}},
+        VerdictCase{"page", Ok("text/html; charset=utf-8"), {}, false, Kind::NotVideo, {}},
+        VerdictCase{"media bytes of another type", Ok("text/plain"), Flv(400), false, Kind::NotVideo, {}},
+        VerdictCase{"media bytes of no type", Ok(""), Flv(400), false, Kind::NotVideo, {}},
+        VerdictCase{"error answer of a video type", Head(404, "Not Found", "video/mp4"), {}, false, Kind::NotVideo,
+                    kNotFound},
         VerdictCase{"server trouble", Head(503, "Service Unavailable", "application/octet-stream"), {}, false,
-             VerdictKind::NotVideo, QStringLiteral("the server answered 503 Service Unavailable for the page")},
-        VerdictCase{"error answer without a reason", Head(410, "", "text/html"), {}, true, VerdictKind::NotVideo,
-             QStringLiteral("the server answered 410 for the page")},
+                    Kind::NotVideo, QStringLiteral("the server answered 503 Service Unavailable for the page")},
+        VerdictCase{"error answer without a reason", Head(410, "", "text/html"), {}, true, Kind::NotVideo,
+                    QStringLiteral("the server answered 410 for the page")},
         // Untyped data: its first bytes tell.
-        VerdictCase{"untyped before any byte", Ok("application/octet-stream"), {}, false, VerdictKind::Undecided, {}},
+        VerdictCase{"untyped before any byte", Ok("application/octet-stream"), {}, false, Kind::Undecided, {}},
         VerdictCase{"untyped media bytes still coming", Ok("application/octet-stream"), Flv(399), false,
-             VerdictKind::Undecided, {}},
-        VerdictCase{"untyped media bytes", Ok("Application/Octet-Stream; x=1"), Flv(400), false, VerdictKind::Video, {}},
-        VerdictCase{"untyped media of a short body", Ok("application/octet-stream"), Flv(20), true, VerdictKind::Video, {}},
+                    Kind::Undecided, {}},
+        VerdictCase{"untyped media bytes", Ok("Application/Octet-Stream; x=1"), Flv(400), false, Kind::Video, {}},
+        VerdictCase{"untyped media of a short body", Ok("application/octet-stream"), Flv(20), true, Kind::Video, {}},
         VerdictCase{"untyped other bytes", Ok("application/octet-stream"), QByteArray(400, 'z'), false,
-             VerdictKind::NotVideo, {}},
-        VerdictCase{"untyped empty body", Ok("application/octet-stream"), {}, true, VerdictKind::NotVideo, {}}),
+                    Kind::NotVideo, {}},
+        VerdictCase{"untyped empty body", Ok("application/octet-stream"), {}, true, Kind::NotVideo, {}}),
     PrintedCaseName());
 
 TEST(ProbeVerdictTest, AnAddressThatCannotBeAskedSaysWhy)
 {
     const ProbeVerdict verdict = UnreachableVerdict(QStringLiteral("Could not resolve host: nowhere.example"));
-    EXPECT_EQ(verdict.kind, VerdictKind::Unreachable);
+    EXPECT_EQ(verdict.kind, Kind::Unreachable);
     EXPECT_EQ(verdict.note, QStringLiteral("could not ask for the address: Could not resolve host: nowhere.example"));
     EXPECT_FALSE(verdict.IsVideo());
 }

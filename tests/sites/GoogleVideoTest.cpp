@@ -19,7 +19,7 @@ protected:
     GoogleVideoTest() : ExtractorTest(RecogniseGoogleVideo) {}
 };
 
-struct GoogleVideoRecognitionCase {
+struct GoogleVideoCase {
     const char* name;
     QString typed;
     // The page address fetched; empty when the address is not recognised.
@@ -27,13 +27,13 @@ struct GoogleVideoRecognitionCase {
 };
 
 // Failure messages name the case, not its bytes.
-void PrintTo(const GoogleVideoRecognitionCase& c, std::ostream* os)
+void PrintTo(const GoogleVideoCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 class GoogleVideoRecognitionTest : public GoogleVideoTest,
-                                   public ::testing::WithParamInterface<GoogleVideoRecognitionCase> {};
+                                   public ::testing::WithParamInterface<GoogleVideoCase> {};
 
 TEST_P(GoogleVideoRecognitionTest, RebuildsThePageAddressFromTheDocId)
 {
@@ -44,27 +44,27 @@ TEST_P(GoogleVideoRecognitionTest, RebuildsThePageAddressFromTheDocId)
 INSTANTIATE_TEST_SUITE_P(
     Addresses, GoogleVideoRecognitionTest,
     ::testing::Values(
-        GoogleVideoRecognitionCase{"Plain", QStringLiteral("http://video.google.com/videoplay?docid=-8113417128395566788"),
+        GoogleVideoCase{"Plain", QStringLiteral("http://video.google.com/videoplay?docid=-8113417128395566788"),
                         kGoogleVideoPage},
-        GoogleVideoRecognitionCase{"OtherFieldsDropped",
+        GoogleVideoCase{"OtherFieldsDropped",
                         QStringLiteral("http://video.google.com/videoplay?hl=en&docid=123456&q=cats#t=5"),
                         "http://video.google.com/videoplay?docid=123456"},
-        GoogleVideoRecognitionCase{"DocIdOf3", QStringLiteral("http://video.google.com/videoplay?docid=abc"),
+        GoogleVideoCase{"DocIdOf3", QStringLiteral("http://video.google.com/videoplay?docid=abc"),
                         "http://video.google.com/videoplay?docid=abc"},
-        GoogleVideoRecognitionCase{"DocIdOf38",
+        GoogleVideoCase{"DocIdOf38",
                         QStringLiteral("http://video.google.com/videoplay?docid=") + QString(38, u'7'),
                         "http://video.google.com/videoplay?docid=" + std::string(38, '7')},
-        GoogleVideoRecognitionCase{"DocIdOf2", QStringLiteral("http://video.google.com/videoplay?docid=ab"), ""},
-        GoogleVideoRecognitionCase{"DocIdOf39",
+        GoogleVideoCase{"DocIdOf2", QStringLiteral("http://video.google.com/videoplay?docid=ab"), ""},
+        GoogleVideoCase{"DocIdOf39",
                         QStringLiteral("http://video.google.com/videoplay?docid=") + QString(39, u'7'), ""},
-        GoogleVideoRecognitionCase{"NoDocId", QStringLiteral("http://video.google.com/videoplay?hl=en"), ""},
-        GoogleVideoRecognitionCase{"NoQuery", QStringLiteral("http://video.google.com/videoplay"), ""},
+        GoogleVideoCase{"NoDocId", QStringLiteral("http://video.google.com/videoplay?hl=en"), ""},
+        GoogleVideoCase{"NoQuery", QStringLiteral("http://video.google.com/videoplay"), ""},
         // Carried raw: the escape goes to the site as typed.
-        GoogleVideoRecognitionCase{"DocIdNotUnescaped", QStringLiteral("http://video.google.com/videoplay?docid=%2D12"),
+        GoogleVideoCase{"DocIdNotUnescaped", QStringLiteral("http://video.google.com/videoplay?docid=%2D12"),
                         "http://video.google.com/videoplay?docid=%2D12"},
-        GoogleVideoRecognitionCase{"OtherCountryHost", QStringLiteral("http://video.google.de/videoplay?docid=123456"), ""},
-        GoogleVideoRecognitionCase{"OtherPage", QStringLiteral("http://video.google.com/videosearch?docid=123456"), ""},
-        GoogleVideoRecognitionCase{"VideoplayOnlyInQuery",
+        GoogleVideoCase{"OtherCountryHost", QStringLiteral("http://video.google.de/videoplay?docid=123456"), ""},
+        GoogleVideoCase{"OtherPage", QStringLiteral("http://video.google.com/videosearch?docid=123456"), ""},
+        GoogleVideoCase{"VideoplayOnlyInQuery",
                         QStringLiteral("http://www.example.com/?go=video.google.com/videoplay&docid=123456"),
                         ""}),
     [](const auto& info) { return std::string(info.param.name); });

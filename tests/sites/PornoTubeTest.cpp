@@ -28,7 +28,7 @@ protected:
     PornoTubeTest() : ExtractorTest(RecognisePornoTube) {}
 };
 
-struct PornoTubeRecognitionCase {
+struct PornoTubeCase {
     const char* name;
     QString typed;
     // The media code carried to the player service; null when the address is
@@ -37,13 +37,13 @@ struct PornoTubeRecognitionCase {
 };
 
 // Failure messages name the case, not its bytes.
-void PrintTo(const PornoTubeRecognitionCase& c, std::ostream* os)
+void PrintTo(const PornoTubeCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 class PornoTubeRecognitionTest : public PornoTubeTest,
-                                 public ::testing::WithParamInterface<PornoTubeRecognitionCase> {};
+                                 public ::testing::WithParamInterface<PornoTubeCase> {};
 
 TEST_P(PornoTubeRecognitionTest, AsksThePlayerServiceWithTheEncodedQuery)
 {
@@ -54,27 +54,27 @@ TEST_P(PornoTubeRecognitionTest, AsksThePlayerServiceWithTheEncodedQuery)
 INSTANTIATE_TEST_SUITE_P(
     Addresses, PornoTubeRecognitionTest,
     ::testing::Values(
-        PornoTubeRecognitionCase{"Plain", QString::fromLatin1(kPornoTubeTyped), QStringLiteral("1234567")},
+        PornoTubeCase{"Plain", QString::fromLatin1(kPornoTubeTyped), QStringLiteral("1234567")},
         // "m=abc&amp;local=true&amp;u=40" is 29 bytes: the code ends padded.
-        PornoTubeRecognitionCase{"PaddedCode", QStringLiteral("http://pornotube.com/media.php?m=abc"), QStringLiteral("abc")},
-        PornoTubeRecognitionCase{"OtherFieldsIgnored",
-                        QStringLiteral("http://www.pornotube.com/media.php?v=2&m=98765&ref=home"),
-                        QStringLiteral("98765")},
+        PornoTubeCase{"PaddedCode", QStringLiteral("http://pornotube.com/media.php?m=abc"), QStringLiteral("abc")},
+        PornoTubeCase{"OtherFieldsIgnored",
+                      QStringLiteral("http://www.pornotube.com/media.php?v=2&m=98765&ref=home"),
+                      QStringLiteral("98765")},
         // Carried raw, so the escape itself is encoded.
-        PornoTubeRecognitionCase{"CodeNotUnescaped", QStringLiteral("http://www.pornotube.com/media.php?m=a%20b"),
-                        QStringLiteral("a%20b")},
+        PornoTubeCase{"CodeNotUnescaped", QStringLiteral("http://www.pornotube.com/media.php?m=a%20b"),
+                      QStringLiteral("a%20b")},
         // Codes whose encoding holds '+' and '/', which go out unescaped.
-        PornoTubeRecognitionCase{"EncodingWithPlus", QStringLiteral("http://www.pornotube.com/media.php?m=~~~"),
-                        QStringLiteral("~~~")},
-        PornoTubeRecognitionCase{"EncodingWithSlash", QStringLiteral("http://www.pornotube.com/media.php?m=?>?"),
-                        QStringLiteral("?>?")},
-        PornoTubeRecognitionCase{"NonAsciiCodeAsUtf8", QStringLiteral("http://www.pornotube.com/media.php?m=é"),
-                        QStringLiteral("é")},
-        PornoTubeRecognitionCase{"NoCode", QStringLiteral("http://www.pornotube.com/media.php?v=2"), QString()},
-        PornoTubeRecognitionCase{"EmptyCode", QStringLiteral("http://www.pornotube.com/media.php?m=&v=2"), QString()},
-        PornoTubeRecognitionCase{"OtherPage", QStringLiteral("http://www.pornotube.com/channels.php?m=1234567"), QString()},
-        PornoTubeRecognitionCase{"PageOnlyInQuery",
-                        QStringLiteral("http://www.example.com/?go=pornotube.com/media.php&m=1234567"), QString()}),
+        PornoTubeCase{"EncodingWithPlus", QStringLiteral("http://www.pornotube.com/media.php?m=~~~"),
+                      QStringLiteral("~~~")},
+        PornoTubeCase{"EncodingWithSlash", QStringLiteral("http://www.pornotube.com/media.php?m=?>?"),
+                      QStringLiteral("?>?")},
+        PornoTubeCase{"NonAsciiCodeAsUtf8", QStringLiteral("http://www.pornotube.com/media.php?m=é"),
+                      QStringLiteral("é")},
+        PornoTubeCase{"NoCode", QStringLiteral("http://www.pornotube.com/media.php?v=2"), QString()},
+        PornoTubeCase{"EmptyCode", QStringLiteral("http://www.pornotube.com/media.php?m=&v=2"), QString()},
+        PornoTubeCase{"OtherPage", QStringLiteral("http://www.pornotube.com/channels.php?m=1234567"), QString()},
+        PornoTubeCase{"PageOnlyInQuery",
+                      QStringLiteral("http://www.example.com/?go=pornotube.com/media.php&m=1234567"), QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PornoTubeTest, BuildsTheStreamAddressFromTheAnswer)

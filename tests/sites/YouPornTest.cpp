@@ -19,7 +19,7 @@ protected:
     YouPornTest() : ExtractorTest(RecogniseYouPorn) {}
 };
 
-struct YouPornRecognitionCase {
+struct YouPornCase {
     const char* name;
     QString typed;
     // The page address fetched; empty when the address is not recognised.
@@ -27,13 +27,13 @@ struct YouPornRecognitionCase {
 };
 
 // Failure messages name the case, not its bytes.
-void PrintTo(const YouPornRecognitionCase& c, std::ostream* os)
+void PrintTo(const YouPornCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 class YouPornRecognitionTest : public YouPornTest,
-                               public ::testing::WithParamInterface<YouPornRecognitionCase> {};
+                               public ::testing::WithParamInterface<YouPornCase> {};
 
 TEST_P(YouPornRecognitionTest, RebuildsThePageAddressFromTheDigits)
 {
@@ -44,23 +44,23 @@ TEST_P(YouPornRecognitionTest, RebuildsThePageAddressFromTheDigits)
 INSTANTIATE_TEST_SUITE_P(
     Addresses, YouPornRecognitionTest,
     ::testing::Values(
-        YouPornRecognitionCase{"DigitsThenMoreText", QString::fromLatin1(kYouPornTyped), kYouPornPage},
-        YouPornRecognitionCase{"DigitsOnly", QStringLiteral("http://youporn.com/watch/12345"), kYouPornPage},
+        YouPornCase{"DigitsThenMoreText", QString::fromLatin1(kYouPornTyped), kYouPornPage},
+        YouPornCase{"DigitsOnly", QStringLiteral("http://youporn.com/watch/12345"), kYouPornPage},
         // Every digit counts, the last of them too.
-        YouPornRecognitionCase{"EveryDigit", QStringLiteral("http://www.youporn.com/watch/9876543210/x/"),
-                        "http://www.youporn.com/watch/9876543210?user_choice=Enter"},
-        YouPornRecognitionCase{"QueryIgnored", QStringLiteral("http://www.youporn.com/watch/12345?user_choice=Leave&x=9"),
-                        kYouPornPage},
-        YouPornRecognitionCase{"DigitsUpToALetter", QStringLiteral("http://www.youporn.com/watch/0042x9/"),
-                        "http://www.youporn.com/watch/0042?user_choice=Enter"},
-        YouPornRecognitionCase{"LetterFirstGivesAnEmptyId", QStringLiteral("http://www.youporn.com/watch/abc/"),
-                        "http://www.youporn.com/watch/?user_choice=Enter"},
-        YouPornRecognitionCase{"NothingAfterTheMarker", QStringLiteral("http://www.youporn.com/watch/"),
-                        "http://www.youporn.com/watch/?user_choice=Enter"},
-        YouPornRecognitionCase{"MarkerWithoutSlash", QStringLiteral("http://www.youporn.com/watch?v=12345"), ""},
-        YouPornRecognitionCase{"MarkerOnlyInQuery", QStringLiteral("http://www.example.com/?go=youporn.com/watch/12345"),
-                        ""},
-        YouPornRecognitionCase{"OtherPage", QStringLiteral("http://www.youporn.com/browse/12345/"), ""}),
+        YouPornCase{"EveryDigit", QStringLiteral("http://www.youporn.com/watch/9876543210/x/"),
+                    "http://www.youporn.com/watch/9876543210?user_choice=Enter"},
+        YouPornCase{"QueryIgnored", QStringLiteral("http://www.youporn.com/watch/12345?user_choice=Leave&x=9"),
+                    kYouPornPage},
+        YouPornCase{"DigitsUpToALetter", QStringLiteral("http://www.youporn.com/watch/0042x9/"),
+                    "http://www.youporn.com/watch/0042?user_choice=Enter"},
+        YouPornCase{"LetterFirstGivesAnEmptyId", QStringLiteral("http://www.youporn.com/watch/abc/"),
+                    "http://www.youporn.com/watch/?user_choice=Enter"},
+        YouPornCase{"NothingAfterTheMarker", QStringLiteral("http://www.youporn.com/watch/"),
+                    "http://www.youporn.com/watch/?user_choice=Enter"},
+        YouPornCase{"MarkerWithoutSlash", QStringLiteral("http://www.youporn.com/watch?v=12345"), ""},
+        YouPornCase{"MarkerOnlyInQuery", QStringLiteral("http://www.example.com/?go=youporn.com/watch/12345"),
+                    ""},
+        YouPornCase{"OtherPage", QStringLiteral("http://www.youporn.com/browse/12345/"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(YouPornTest, TakesTitleAndStreamAddressAsWritten)

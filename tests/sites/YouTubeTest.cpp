@@ -15,7 +15,7 @@ protected:
     YouTubeTest() : ExtractorTest(RecogniseYouTube) {}
 };
 
-struct YouTubeRecognitionCase {
+struct YouTubeCase {
     const char* name;
     QString typed;
     // The page address fetched; empty when the address is not recognised.
@@ -23,13 +23,13 @@ struct YouTubeRecognitionCase {
 };
 
 // Failure messages name the case, not its bytes.
-void PrintTo(const YouTubeRecognitionCase& c, std::ostream* os)
+void PrintTo(const YouTubeCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 class YouTubeRecognitionTest : public YouTubeTest,
-                               public ::testing::WithParamInterface<YouTubeRecognitionCase> {};
+                               public ::testing::WithParamInterface<YouTubeCase> {};
 
 TEST_P(YouTubeRecognitionTest, RebuildsThePageAddressFromTheId)
 {
@@ -40,22 +40,22 @@ TEST_P(YouTubeRecognitionTest, RebuildsThePageAddressFromTheId)
 INSTANTIATE_TEST_SUITE_P(
     Addresses, YouTubeRecognitionTest,
     ::testing::Values(
-        YouTubeRecognitionCase{"Plain", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"),
-                        "http://www.youtube.com/watch?v=abcdefgh123"},
-        YouTubeRecognitionCase{"IdOf8", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh"),
-                        "http://www.youtube.com/watch?v=abcdefgh"},
-        YouTubeRecognitionCase{"IdOf18", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqr"),
-                        "http://www.youtube.com/watch?v=abcdefghijklmnopqr"},
-        YouTubeRecognitionCase{"IdOf7", QStringLiteral("http://www.youtube.com/watch?v=abcdefg"), ""},
-        YouTubeRecognitionCase{"IdOf19", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqrs"), ""},
-        YouTubeRecognitionCase{"NoId", QStringLiteral("http://www.youtube.com/watch?feature=x"), ""},
-        YouTubeRecognitionCase{"IdAfterOtherFieldsOnlyIdCarried",
-                        QStringLiteral("https://uk.youtube.com/watch?feature=related&v=Xy_z-0123ab&t=5"),
-                        "http://www.youtube.com/watch?v=Xy_z-0123ab"},
-        YouTubeRecognitionCase{"WatchOnlyInQuery",
-                        QStringLiteral("http://www.example.com/?go=youtube.com/watch&v=abcdefgh123"), ""},
-        YouTubeRecognitionCase{"OtherSite", QStringLiteral("http://www.youtube.com/user/abcdefgh123"), ""},
-        YouTubeRecognitionCase{"NotAnAddress", QStringLiteral("cats & dogs"), ""}),
+        YouTubeCase{"Plain", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"),
+                    "http://www.youtube.com/watch?v=abcdefgh123"},
+        YouTubeCase{"IdOf8", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh"),
+                    "http://www.youtube.com/watch?v=abcdefgh"},
+        YouTubeCase{"IdOf18", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqr"),
+                    "http://www.youtube.com/watch?v=abcdefghijklmnopqr"},
+        YouTubeCase{"IdOf7", QStringLiteral("http://www.youtube.com/watch?v=abcdefg"), ""},
+        YouTubeCase{"IdOf19", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqrs"), ""},
+        YouTubeCase{"NoId", QStringLiteral("http://www.youtube.com/watch?feature=x"), ""},
+        YouTubeCase{"IdAfterOtherFieldsOnlyIdCarried",
+                    QStringLiteral("https://uk.youtube.com/watch?feature=related&v=Xy_z-0123ab&t=5"),
+                    "http://www.youtube.com/watch?v=Xy_z-0123ab"},
+        YouTubeCase{"WatchOnlyInQuery",
+                    QStringLiteral("http://www.example.com/?go=youtube.com/watch&v=abcdefgh123"), ""},
+        YouTubeCase{"OtherSite", QStringLiteral("http://www.youtube.com/user/abcdefgh123"), ""},
+        YouTubeCase{"NotAnAddress", QStringLiteral("cats & dogs"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(YouTubeTest, TakesTitleAndStreamAddressFromThePage)
