@@ -55,9 +55,6 @@ QStringList operator+(QStringList a, const char* b)
     return a << QString::fromUtf8(b);
 }
 
-const ConvertOptions kSite = Options(InputOrigin::SiteStream, ConvertProfile::Player);
-const ConvertOptions kOriginal = Options(InputOrigin::Other, ConvertProfile::Original);
-
 // Levels by picture size, rate and bit rate (w x h x 3), of Advanced Simple
 // where B-frames may come (not in a site's stream): 160x120 at 25 fps is
 // 2,000 macroblocks a second, within its level 1's 2,970.

@@ -41,8 +41,6 @@ void PrintTo(const RateCase& c, std::ostream* os)
 }
 
 const ConvertOptions kPlayer = Options(InputOrigin::Other, ConvertProfile::Player);
-const ConvertOptions kSite = Options(InputOrigin::SiteStream, ConvertProfile::Player);
-const ConvertOptions kOriginal = Options(InputOrigin::Other, ConvertProfile::Original);
 
 const RateCase kRates[] = {
     // A zoom into ever finer detail: every picture new.

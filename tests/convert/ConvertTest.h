@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/ConvertToAvi.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,9 @@ inline ConvertOptions Options(InputOrigin origin, ConvertProfile profile)
     return options;
 }
 
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+// A site's stream for the player, and any other input kept as it is.
+inline const ConvertOptions kSite = Options(InputOrigin::SiteStream, ConvertProfile::Player);
+inline const ConvertOptions kOriginal = Options(InputOrigin::Other, ConvertProfile::Original);
 
 inline void WriteFile(const QString& path, const QByteArray& bytes)
 {

@@ -22,8 +22,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 struct Container {
     std::string name;
     QString fileName;
@@ -118,9 +116,9 @@ TEST_P(GrowingDemuxTest, ReadsEveryPacketWhileTheFileArrives)
         const qsizetype tail = m_bytes.size() * 4 / 5;
         for (qsizetype at = 0; at < m_bytes.size();) {
             if (at == tail) {
-                const auto limit = std::chrono::steady_clock::now() + 10s;
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                 while (!firstPacket.load() && std::chrono::steady_clock::now() < limit)
-                    std::this_thread::sleep_for(1ms);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 startedBeforeTail = firstPacket.load();
             }
             const qsizetype chunk = std::min<qsizetype>(
@@ -129,7 +127,7 @@ TEST_P(GrowingDemuxTest, ReadsEveryPacketWhileTheFileArrives)
                 break;
             state.Grew(chunk);
             at += chunk;
-            std::this_thread::sleep_for(200us);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         state.Finish();
     });

@@ -21,7 +21,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Stop = convert::GrowingInputIo::Stop;
 
@@ -77,7 +76,7 @@ struct Case {
     // Bytes the reader got, over all its steps.
     std::int64_t bytesRead;
     // How often a waiting reader looks at the abort flag.
-    std::chrono::milliseconds abortCheck = 10s;
+    std::chrono::milliseconds abortCheck = std::chrono::seconds(10);
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -158,9 +157,9 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(step.amount));
             break;
         case WriterStep::AwaitReader: {
-            const Clock::time_point limit = Clock::now() + 10s;
+            const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
             while (m_reader.WaitingBeyond() != step.amount && Clock::now() < limit)
-                std::this_thread::sleep_for(1ms);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ASSERT_EQ(m_reader.WaitingBeyond(), step.amount) << "the reader does not wait there";
             break;
         }
@@ -291,9 +290,9 @@ TEST_P(GrowingInputIoTest, ReadsWhatWasWrittenAndStopsWhenTheDownloadEnds)
     // The last wait ends with the download's last report, not at some later
     // tick: well within the long abort check of the cases that do not set
     // the flag alone.
-    EXPECT_LT(returned - download.Done(), 2s);
+    EXPECT_LT(returned - download.Done(), std::chrono::seconds(2));
     // Waiting costs no CPU to speak of, though the download pauses.
-    EXPECT_LT(cpu, 100ms);
+    EXPECT_LT(cpu, std::chrono::milliseconds(100));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"aborted by the flag alone",
              {Write(4000), AwaitReader(4000), kSetAbortFlag},
              {ReadToEnd()},
-             AVERROR_EXIT, Stop::Aborted, 4000, 20ms},
+             AVERROR_EXIT, Stop::Aborted, 4000, std::chrono::milliseconds(20)},
         Case{"the download fails mid-way",
              {Write(6000), AwaitReader(6000), kAbort, Write(1000)},
              {ReadToEnd()},

@@ -25,8 +25,6 @@
 
 namespace {
 
-using Messages = std::vector<StatusRecorder::Message>;
-
 class AllSitesJobTest : public JobTest {};
 
 struct SiteCase {

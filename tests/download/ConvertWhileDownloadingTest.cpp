@@ -3,6 +3,7 @@
 // stream that arrives at once; a download that breaks off leaves nothing.
 
 #include "download/DownloadJob.h"
+#include "support/FileContents.h"
 #include "support/FlvFiles.h"
 #include "support/JobTest.h"
 #include "support/MediaProbe.h"
@@ -21,20 +22,10 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-using Messages = std::vector<StatusRecorder::Message>;
-
 constexpr int kSeconds = 8;
 constexpr int kFrames = kSeconds * 25;
 
-const Messages kConverted{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}};
 const Messages kInternetError{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}};
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A tiny test pattern and tone in the codecs and container given, long
 // enough that the analysis of an FLV (up to 5 s of stream) ends before the
@@ -52,7 +43,7 @@ struct Serving {
     // The first answer stops at this part of the stream and waits there
     // until the converter's output file appears (or `patience` ends).
     double holdAt = 0.8;
-    std::chrono::milliseconds patience = 20s;
+    std::chrono::milliseconds patience = std::chrono::seconds(20);
     enum class Then {
         // The rest follows.
         Rest,
@@ -106,7 +97,7 @@ protected:
                         if (at == hold && request == 0) {
                             const auto limit = std::chrono::steady_clock::now() + serving.patience;
                             while (!*released && !ConverterWrites() && std::chrono::steady_clock::now() < limit)
-                                std::this_thread::sleep_for(2ms);
+                                std::this_thread::sleep_for(std::chrono::milliseconds(2));
                             sawOutput->store(ConverterWrites());
                             if (serving.then == Serving::Then::Abort)
                                 job.Abort();
@@ -119,8 +110,8 @@ protected:
                             !sink.write(bytes.constData() + at, static_cast<size_t>(piece)))
                             return false;
                         at += piece;
-                        std::this_thread::sleep_for(serving.then == Serving::Then::Abort && at > hold ? 50ms
-                                                                                                    : 1ms);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(
+                            serving.then == Serving::Then::Abort && at > hold ? 50 : 1));
                     }
                     sink.done();
                     return true;
@@ -170,7 +161,7 @@ TEST_P(SlowStreamTest, EndsWithTheAviOfAFastStream)
     const QString avi = QFileInfo(QString::fromLatin1(c.fileName)).completeBaseName() + QStringLiteral(".avi");
 
     server.ServeFile(url, fixtures.filePath(QString::fromLatin1(c.fileName)), "video/mp4");
-    ASSERT_EQ(RunJob(typed), kConverted) << job.Outcome().Remark().toStdString();
+    ASSERT_EQ(RunJob(typed), kConvertedRun) << job.Outcome().Remark().toStdString();
     ASSERT_EQ(OutputFiles(), QStringList{avi});
     const QByteArray fast = ReadAll(output.filePath(avi));
     const ProbeInfo fastProbe = ProbeFile(output.filePath(avi));
@@ -180,10 +171,10 @@ TEST_P(SlowStreamTest, EndsWithTheAviOfAFastStream)
     Serving serving;
     // An index at the end holds the converter back: a short look suffices.
     if (!c.early)
-        serving.patience = 300ms;
+        serving.patience = std::chrono::milliseconds(300);
     ServeSlowly(url, bytes, serving, sawOutput);
     WatchConvertingStage();
-    EXPECT_EQ(RunJob(typed), kConverted) << job.Outcome().Remark().toStdString();
+    EXPECT_EQ(RunJob(typed), kConvertedRun) << job.Outcome().Remark().toStdString();
 
     EXPECT_EQ(sawOutput->load(), c.early);
     // The log's order: the download line ends before the conversion's.
@@ -223,7 +214,7 @@ TEST_F(ConvertWhileDownloadingTest, UnreadableStreamIsKeptAndReportedOnceTheDown
         bytes += static_cast<char>((i * 7919 + 13) % 251);
     const std::string url = "http://media.example.org/v/clip.flv";
     Serving serving;
-    serving.patience = 300ms;
+    serving.patience = std::chrono::milliseconds(300);
     ServeSlowly(url, bytes, serving, std::make_shared<std::atomic<bool>>(false));
     WatchConvertingStage();
 
@@ -298,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{"CutThenGone", Serving::Then::CutThenGone, kInternetError, false},
                       BreakCase{"Aborted", Serving::Then::Abort, {}, false},
                       // The conversion starts again with the stream.
-                      BreakCase{"CutThenWholeAgain", Serving::Then::CutThenWhole, kConverted, true}),
+                      BreakCase{"CutThenWholeAgain", Serving::Then::CutThenWhole, kConvertedRun, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -25,26 +25,20 @@
 
 namespace {
 
-using Messages = std::vector<StatusRecorder::Message>;
-
-constexpr char kWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
-constexpr char kPage[] = "http://www.youtube.com/watch?v=abcdefgh123";
-constexpr char kStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
-
 class DownloadJobTest : public JobTest {
 protected:
     void ServeVideoPage(const std::string& title = "My clip")
     {
-        server.Serve(kPage, YouTubePage(title, "abcdefgh123", "tok", "key"));
+        server.Serve(kYouTubeClipWatch, YouTubePage(title, "abcdefgh123", "tok", "key"));
     }
 
-    Messages RunJob(const QString& typed = QString::fromLatin1(kWatch)) { return JobTest::RunJob(typed); }
+    Messages RunJob(const QString& typed = QString::fromLatin1(kYouTubeClipWatch)) { return JobTest::RunJob(typed); }
 };
 
 TEST_F(DownloadJobTest, ConvertsARecognisedVideo)
 {
     ServeVideoPage("My clip: the best!");
-    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
+    server.ServeFile(kYouTubeClipStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
 
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
 
@@ -63,8 +57,8 @@ TEST_F(DownloadJobTest, ConvertsARecognisedVideo)
 
     const auto seen = server.Requests();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].target, kPage);
-    EXPECT_EQ(seen[1].target, kStream);
+    EXPECT_EQ(seen[0].target, kYouTubeClipWatch);
+    EXPECT_EQ(seen[1].target, kYouTubeClipStream);
     for (const auto& request : seen)
         EXPECT_EQ(request.userAgent, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)");
     // Page and stream over one connection.
@@ -74,7 +68,7 @@ TEST_F(DownloadJobTest, ConvertsARecognisedVideo)
 TEST_F(DownloadJobTest, StreamShorterThan12BytesIsNotConverted)
 {
     ServeVideoPage();
-    server.Serve(kStream, "01234567890", "video/x-flv");
+    server.Serve(kYouTubeClipStream, "01234567890", "video/x-flv");
 
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {5, 1}, {0, 0}}));
     EXPECT_EQ(job.Outcome().bytes, 11u);
@@ -86,7 +80,7 @@ TEST_F(DownloadJobTest, StreamShorterThan12BytesIsNotConverted)
 TEST_F(DownloadJobTest, StreamOf12BytesGoesToTheConverterAndIsKeptWhenItFails)
 {
     ServeVideoPage();
-    server.Serve(kStream, "not a video!", "video/x-flv");
+    server.Serve(kYouTubeClipStream, "not a video!", "video/x-flv");
 
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, Code(JobError::Convert)}, {0, 0}}));
     EXPECT_TRUE(OutputFiles().isEmpty());
@@ -126,7 +120,7 @@ TEST_F(DownloadJobTest, InternetErrorWhileDownloading)
 {
     ServeVideoPage();
     // Promises a megabyte, sends a little, then drops the connection.
-    server.ServeHandler(kStream, [](const auto&, httplib::Response& response) {
+    server.ServeHandler(kYouTubeClipStream, [](const auto&, httplib::Response& response) {
         response.set_content_provider(1 << 20, "video/x-flv",
                                       [](size_t, size_t, httplib::DataSink& sink) {
                                           sink.write("FLV\x01\x05partial data", 16);
@@ -142,10 +136,10 @@ TEST_F(DownloadJobTest, InternetErrorWhileDownloading)
 TEST_F(DownloadJobTest, SecondJobStartsCleanAfterAFailedOne)
 {
     ServeVideoPage();
-    server.Serve(kStream, "short", "video/x-flv");
+    server.Serve(kYouTubeClipStream, "short", "video/x-flv");
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {5, 1}, {0, 0}}));
 
-    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
+    server.ServeFile(kYouTubeClipStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}}));
     EXPECT_EQ(OutputFiles(), QStringList{"My clip.avi"});
 
@@ -156,9 +150,9 @@ TEST_F(DownloadJobTest, RunsToTheEndWithoutATarget)
 {
     job.disconnect(&recorder);
     ServeVideoPage();
-    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
+    server.ServeFile(kYouTubeClipStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
 
-    job.Start({QString::fromLatin1(kWatch), output.path() + QStringLiteral("///")});
+    job.Start({QString::fromLatin1(kYouTubeClipWatch), output.path() + QStringLiteral("///")});
     job.Wait();
     QCoreApplication::processEvents();
 
@@ -171,10 +165,10 @@ TEST_F(DownloadJobTest, RunsToTheEndWithoutATarget)
 TEST_F(DownloadJobTest, PageBeyondOneMebibyteIsCut)
 {
     // The player arguments stand past the page buffer, so the page is not a video.
-    server.Serve(kPage, "<title>Big</title>" + std::string(1 << 20, ' ') +
+    server.Serve(kYouTubeClipWatch, "<title>Big</title>" + std::string(1 << 20, ' ') +
                             "swfArgs = {\"video_id\": \"abcdefgh123\", \"t\": \"tok\", \"sk\": \"key\"}");
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}}));
-    EXPECT_EQ(server.Targets(), std::vector<std::string>{kPage});
+    EXPECT_EQ(server.Targets(), std::vector<std::string>{kYouTubeClipWatch});
 }
 
 TEST_F(DownloadJobTest, ZeroByteEndsThePage)
@@ -182,17 +176,17 @@ TEST_F(DownloadJobTest, ZeroByteEndsThePage)
     std::string page = "<title>Zero</title>";
     page += '\0';
     page += "swfArgs = {\"video_id\": \"abcdefgh123\", \"t\": \"tok\", \"sk\": \"key\"}";
-    server.Serve(kPage, page);
+    server.Serve(kYouTubeClipWatch, page);
     EXPECT_EQ(RunJob(), (Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}}));
 }
 
 TEST_F(DownloadJobTest, DestroyingTheJobStopsItsDownload)
 {
     ServeVideoPage();
-    server.ServeTrickle(kStream);
+    server.ServeTrickle(kYouTubeClipStream);
 
     auto doomed = std::make_unique<DownloadJob>();
-    doomed->Start({QString::fromLatin1(kWatch), output.path()});
+    doomed->Start({QString::fromLatin1(kYouTubeClipWatch), output.path()});
     ASSERT_TRUE(WaitUntil([&] {
         return doomed->Downloaded() >= 24 && doomed->Stage() == JobStage::Downloading;
     })) << "the download never got going";
@@ -213,10 +207,10 @@ TEST_F(DownloadJobTest, DestroyingTheJobWhileSavingLeavesNoStream)
     flv.width = 640;
     flv.height = 360;
     flv.seconds = 30;
-    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), flv));
+    server.ServeFile(kYouTubeClipStream, MakeFlv(fixtures.filePath("in.flv"), flv));
 
     auto doomed = std::make_unique<DownloadJob>();
-    doomed->Start({QString::fromLatin1(kWatch), output.path()});
+    doomed->Start({QString::fromLatin1(kYouTubeClipWatch), output.path()});
     ASSERT_TRUE(WaitUntil([&] {
         return doomed->Stage() == JobStage::Converting || doomed->Stage() == JobStage::Done;
     }));

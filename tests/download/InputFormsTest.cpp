@@ -19,12 +19,8 @@
 
 namespace {
 
-using Messages = std::vector<StatusRecorder::Message>;
-
-const Messages kConverted{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}};
 // A file on this computer is not downloaded.
 const Messages kLocalConverted{{1, 0}, {3, 0}, {5, 0}, {0, 0}};
-const Messages kSearched{{1, 0}, {4, 0}, {5, 0}, {0, 0}};
 const Messages kRefusedFile{{1, 0}, {5, Code(JobError::Other)}, {0, 0}};
 
 // The small inputs of one test.
@@ -65,14 +61,14 @@ std::vector<FormCase> FormCases()
                      server.ServeFile("http://media.example.org/v/Holiday%20clip.mp4?token=abc",
                                       in.Path("clip.mp4"), "video/mp4");
                  },
-                 kConverted, "Holiday clip.avi", {}, false, 1},
+                 kConvertedRun, "Holiday clip.avi", {}, false, 1},
         // The extension alone decides: the server's type does not matter.
         FormCase{"UppercaseExtension", "http://media.example.org/v/CLIP.MKV",
                  [](SiteServer& server, const Inputs& in) {
                      server.ServeFile("http://media.example.org/v/CLIP.MKV", in.Path("clip.mkv"),
                                       "text/plain");
                  },
-                 kConverted, "CLIP.avi", {}, false, 1},
+                 kConvertedRun, "CLIP.avi", {}, false, 1},
         FormCase{"EscapedName",
                  "http://media.example.org/v/Caf%C3%A9%20%E2%80%9Cnight%E2%80%9D%3A%20take%201.avi#t=5",
                  [](SiteServer& server, const Inputs& in) {
@@ -80,7 +76,7 @@ std::vector<FormCase> FormCases()
                          "http://media.example.org/v/Caf%C3%A9%20%E2%80%9Cnight%E2%80%9D%3A%20take%201.avi",
                          in.Path("clip.avi"), "video/x-msvideo");
                  },
-                 kConverted, "Café night take 1.avi", {}, false, 1},
+                 kConvertedRun, "Café night take 1.avi", {}, false, 1},
         FormCase{"DirectLinkAnsweredWithAnError", "http://media.example.org/v/gone.mp4",
                  ServeNothing,
                  Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}, {},
@@ -100,20 +96,20 @@ std::vector<FormCase> FormCases()
                      server.ServeFile("http://cdn.example.org/stream?id=5", in.Path("clip.mp4"),
                                       "video/mp4");
                  },
-                 kConverted, "stream.avi", {}, false, 1},
+                 kConvertedRun, "stream.avi", {}, false, 1},
         FormCase{"UntypedAnswerWithAMediaSignature", "http://cdn.example.org/get/12345",
                  [](SiteServer& server, const Inputs& in) {
                      server.ServeFile("http://cdn.example.org/get/12345", in.Path("clip.mkv"),
                                       "application/octet-stream");
                  },
-                 kConverted, "12345.avi", {}, false, 1},
+                 kConvertedRun, "12345.avi", {}, false, 1},
         FormCase{"ContentDispositionName", "http://cdn.example.org/dl?f=1",
                  [](SiteServer& server, const Inputs& in) {
                      server.ServeFile("http://cdn.example.org/dl?f=1", in.Path("clip.mkv"),
                                       "video/x-matroska",
                                       Disposition("attachment; filename=\"Night drive.mkv\""));
                  },
-                 kConverted, "Night drive.avi", {}, false, 1},
+                 kConvertedRun, "Night drive.avi", {}, false, 1},
         FormCase{"ContentDispositionUtf8Name", "http://cdn.example.org/dl?f=2",
                  [](SiteServer& server, const Inputs& in) {
                      server.ServeFile("http://cdn.example.org/dl?f=2", in.Path("clip.mp4"),
@@ -121,22 +117,22 @@ std::vector<FormCase> FormCases()
                                       Disposition("attachment; filename=\"fallback.mp4\"; "
                                                   "filename*=UTF-8''Nacht%20%C3%BCber%20Berlin.mp4"));
                  },
-                 kConverted, "Nacht über Berlin.avi", {}, false, 1},
+                 kConvertedRun, "Nacht über Berlin.avi", {}, false, 1},
         FormCase{"HtmlAnswerGoesToTheSearch", "http://www.example.org/watch/42",
                  [](SiteServer& server, const Inputs&) {
                      server.Serve("http://www.example.org/watch/42",
                                   "<html><title>Holiday</title><video src=\"/v/42.mp4\"></video></html>");
                  },
-                 kSearched, {}, {}, true, 1},
+                 kSearchedRun, {}, {}, true, 1},
         FormCase{"UntypedAnswerWithoutASignatureGoesToTheSearch", "http://cdn.example.org/file?id=9",
                  [](SiteServer& server, const Inputs&) {
                      server.Serve("http://cdn.example.org/file?id=9",
                                   std::string("PK\x03\x04", 4) + std::string(2000, 'z'),
                                   "application/octet-stream");
                  },
-                 kSearched, {}, {}, true, 1},
+                 kSearchedRun, {}, {}, true, 1},
         FormCase{"ErrorAnswerGoesToTheSearch", "http://cdn.example.org/expired?sig=1",
-                 ServeNothing, kSearched, {}, "the server answered 404 Not Found for the page", true, 1},
+                 ServeNothing, kSearchedRun, {}, "the server answered 404 Not Found for the page", true, 1},
 
         // --- files on this computer ------------------------------------------
         FormCase{"FileAddress", "file://{in}/clip.mp4", ServeNothing, kLocalConverted, "clip.avi", {}, false, 0},
@@ -146,7 +142,7 @@ std::vector<FormCase> FormCases()
         FormCase{"AbsolutePathWithSpaceAndHash", "{in}/My clip #1.mp4", ServeNothing,
                  kLocalConverted, "My clip 1.avi", {}, false, 0},
         // The job has no current folder: the command line makes such paths absolute.
-        FormCase{"RelativePathGoesToTheSearch", "clip.mp4", ServeNothing, kSearched, {}, {}, true, 0},
+        FormCase{"RelativePathGoesToTheSearch", "clip.mp4", ServeNothing, kSearchedRun, {}, {}, true, 0},
         FormCase{"MissingPath", "{in}/missing.mp4", ServeNothing, kRefusedFile, {},
                  "No such file or directory"},
         FormCase{"MissingFileAddress", "file://{in}/missing.mp4", ServeNothing, kRefusedFile, {},

@@ -23,13 +23,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-using Messages = std::vector<StatusRecorder::Message>;
-
-constexpr char kWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
-constexpr char kPage[] = "http://www.youtube.com/watch?v=abcdefgh123";
-constexpr char kStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
-
 httplib::Server::Handler Answer(int status, std::string body)
 {
     return [status, body](const httplib::Request&, httplib::Response& response) {
@@ -68,7 +61,7 @@ TEST_P(JobAnswerTest, EndsWithAReasonThatNamesTheAnswer)
     job.Session().SetStallRule({1, 1024});
     c.serve(server, released);
 
-    EXPECT_EQ(RunJob(QString::fromLatin1(kWatch)), c.messages);
+    EXPECT_EQ(RunJob(QString::fromLatin1(kYouTubeClipWatch)), c.messages);
     EXPECT_TRUE(job.Outcome().Remark().contains(QString::fromLatin1(c.reason))) << job.Outcome().Remark().toStdString();
     EXPECT_EQ(opened.size(), c.searched ? 1 : 0);
     // No AVI was begun, so none is named.
@@ -80,7 +73,7 @@ TEST_P(JobAnswerTest, EndsWithAReasonThatNamesTheAnswer)
 
 void ServeYouTubePage(SiteServer& server)
 {
-    server.Serve(kPage, YouTubePage("My clip", "abcdefgh123", "tok", "key"));
+    server.Serve(kYouTubeClipWatch, YouTubePage("My clip", "abcdefgh123", "tok", "key"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,27 +82,27 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"StreamNotFound",
                    [](SiteServer& server, const auto&) {
                        ServeYouTubePage(server);
-                       server.ServeHandler(kStream, Answer(404, "<html>no such video here</html>"));
+                       server.ServeHandler(kYouTubeClipStream, Answer(404, "<html>no such video here</html>"));
                    },
                    Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}},
                    "the server answered 404 Not Found for the video stream", false},
         AnswerCase{"StreamServerError",
                    [](SiteServer& server, const auto&) {
                        ServeYouTubePage(server);
-                       server.ServeHandler(kStream, Answer(503, "overloaded, try later"));
+                       server.ServeHandler(kYouTubeClipStream, Answer(503, "overloaded, try later"));
                    },
                    Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}},
                    "the server answered 503 Service Unavailable for the video stream", false},
         AnswerCase{"StreamFallsSilent",
                    [](SiteServer& server, const std::shared_ptr<std::atomic<bool>>& released) {
                        ServeYouTubePage(server);
-                       server.ServeHandler(kStream, [released](const auto&, httplib::Response& response) {
+                       server.ServeHandler(kYouTubeClipStream, [released](const auto&, httplib::Response& response) {
                            response.set_chunked_content_provider(
                                "video/x-flv", [released](size_t, httplib::DataSink& sink) {
                                    sink.write("FLV\x01\x05 first bytes", 16);
-                                   const auto until = std::chrono::steady_clock::now() + 30s;
+                                   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
                                    while (!*released && std::chrono::steady_clock::now() < until)
-                                       std::this_thread::sleep_for(10ms);
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                    sink.done();
                                    return true;
                                });
@@ -119,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The page is read whatever its status; unrecognised, it goes to the search.
         AnswerCase{"PageNotFoundGoesToTheSearch",
                    [](SiteServer& server, const auto&) {
-                       server.ServeHandler(kPage, Answer(404, "<html><title>Gone</title></html>"));
+                       server.ServeHandler(kYouTubeClipWatch, Answer(404, "<html><title>Gone</title></html>"));
                    },
                    Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}},
                    "the server answered 404 Not Found for the page", true}),
@@ -148,9 +141,9 @@ TEST_P(JobFolderTest, IsCheckedBeforeTheStream)
     if (folder.isEmpty())
         GTEST_SKIP() << "a read-only folder is writable for this user";
     ServeYouTubePage(server);
-    server.ServeFile(kStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
+    server.ServeFile(kYouTubeClipStream, MakeFlv(fixtures.filePath("in.flv"), FlvParams{}));
 
-    job.Start({QString::fromLatin1(kWatch), folder});
+    job.Start({QString::fromLatin1(kYouTubeClipWatch), folder});
     ASSERT_TRUE(recorder.WaitForIdle());
     job.Wait();
 
@@ -158,7 +151,7 @@ TEST_P(JobFolderTest, IsCheckedBeforeTheStream)
     EXPECT_TRUE(job.Outcome().Remark().contains(QString::fromLatin1(c.reason))) << job.Outcome().Remark().toStdString();
     EXPECT_TRUE(job.Outcome().Remark().contains(folder)) << job.Outcome().Remark().toStdString();
     // The stream was never asked for.
-    EXPECT_EQ(server.Targets(), std::vector<std::string>{kPage});
+    EXPECT_EQ(server.Targets(), std::vector<std::string>{kYouTubeClipWatch});
     EXPECT_TRUE(TempFiles().isEmpty());
     EXPECT_TRUE(job.Outcome().outputPath.isEmpty()) << job.Outcome().outputPath.toStdString();
 }

@@ -22,8 +22,6 @@
 
 namespace {
 
-using Messages = std::vector<StatusRecorder::Message>;
-
 class LocalFileTest : public JobTest {
 protected:
     // The inputs' folder as it stands: names and every file's state.

@@ -23,11 +23,6 @@ namespace {
 
 constexpr char kMedia[] = "http://media.example/clips/clip.mp4";
 
-using Messages = std::vector<StatusRecorder::Message>;
-
-const Messages kConverted{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}};
-const Messages kSearched{{1, 0}, {4, 0}, {5, 0}, {0, 0}};
-
 class PageJobTest : public JobTest {
 protected:
     PageJobTest()
@@ -67,7 +62,7 @@ TEST_P(PageWithVideoJobTest, GivesTheAviNamedAfterTheTitle)
     const std::string address = std::string("http://news.example/") + GetParam().name;
     server.Serve(address, ExtractorPage(GetParam().page, {{"MEDIA", kMedia}}));
 
-    EXPECT_EQ(RunJob(QString::fromStdString(address)), kConverted) << job.Outcome().Remark().toStdString();
+    EXPECT_EQ(RunJob(QString::fromStdString(address)), kConvertedRun) << job.Outcome().Remark().toStdString();
     EXPECT_TRUE(job.Outcome().Remark().isEmpty()) << job.Outcome().Remark().toStdString();
     ASSERT_EQ(OutputFiles(), QStringList{QString::fromUtf8(GetParam().avi)});
     ExpectGoodAvi(QString::fromUtf8(GetParam().avi));
@@ -92,7 +87,7 @@ TEST_F(PageJobTest, PageWithoutAVideoGoesToTheSearchLeavingNothing)
     const std::string address = "http://news.example/story";
     server.Serve(address, ExtractorPage("no-video.html", {}));
 
-    EXPECT_EQ(RunJob(QString::fromStdString(address)), kSearched);
+    EXPECT_EQ(RunJob(QString::fromStdString(address)), kSearchedRun);
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(job.Outcome().note.isEmpty()) << job.Outcome().note.toStdString();
     EXPECT_TRUE(OutputFiles().isEmpty());
@@ -119,7 +114,7 @@ TEST_F(PageJobTest, SitePageWithoutItsPlayerIsReadByYtDlp)
     server.ServeFile(kMedia, clip, "video/mp4");
     server.Serve(watch, ExtractorPage("og-video.html", {{"MEDIA", kMedia}}));
 
-    EXPECT_EQ(RunJob(QString::fromStdString(watch)), kConverted) << job.Outcome().Remark().toStdString();
+    EXPECT_EQ(RunJob(QString::fromStdString(watch)), kConvertedRun) << job.Outcome().Remark().toStdString();
     EXPECT_EQ(OutputFiles(), QStringList{QStringLiteral("Harbour at dawn.avi")});
 }
 
@@ -167,7 +162,7 @@ TEST_F(PageResumeTest, CutStreamResumesWithTheFormatsHeaders)
                  QByteArray::fromStdString(ExtractorPage("video-src.html", {{"MEDIA", "http://news.example/clip.mp4"}})));
     relay.Plan("clip.mp4", {FaultProxy::Fault::CutHalfway});
 
-    EXPECT_EQ(RunJob(QStringLiteral("http://news.example/session/story.html")), kConverted)
+    EXPECT_EQ(RunJob(QStringLiteral("http://news.example/session/story.html")), kConvertedRun)
         << job.Outcome().Remark().toStdString();
     ASSERT_EQ(OutputFiles(), QStringList{QStringLiteral("Прогулка у моря.avi")});
     ExpectGoodAvi(QStringLiteral("Прогулка у моря.avi"));

@@ -22,11 +22,9 @@
 
 namespace {
 
-constexpr char kPage[] = "http://news.example/live";
+constexpr char kNewsPage[] = "http://news.example/live";
 constexpr char kHls[] = "http://media.example/hls/";
 constexpr char kDash[] = "http://media.example/dash/";
-
-const std::vector<StatusRecorder::Message> kConverted{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}};
 
 class PageStreamsJobTest : public JobTest {
 protected:
@@ -35,7 +33,7 @@ protected:
     // A page whose one video is the playlist or manifest at media.
     void ServePage(const std::string& media)
     {
-        server.Serve(kPage, ExtractorPage("in-pieces.html", {{"MEDIA", media}}));
+        server.Serve(kNewsPage, ExtractorPage("in-pieces.html", {{"MEDIA", media}}));
     }
 
     // Everything in the temp folder, folders included: yt-dlp's pieces too;
@@ -80,7 +78,7 @@ TEST_F(PageStreamsJobTest, HlsPageBecomesAnAvi)
     ServeFolder(server, kHls, Pieces("hls"));
     ServePage(std::string(kHls) + "index.m3u8");
 
-    EXPECT_EQ(RunJob(kPage), kConverted) << job.Outcome().Remark().toStdString();
+    EXPECT_EQ(RunJob(kNewsPage), kConvertedRun) << job.Outcome().Remark().toStdString();
     // AAC is no sound for MPEG-4 players.
     EXPECT_EQ(job.Outcome().Remark(), "converted, sound re-encoded as MP3");
     ExpectOneGoodAvi(3.0);
@@ -97,7 +95,7 @@ TEST_F(PageStreamsJobTest, DashPictureAndSoundApartBecomeOneAvi)
     ServeFolder(server, kDash, Pieces("dash"));
     ServePage(std::string(kDash) + "manifest.mpd");
 
-    EXPECT_EQ(RunJob(kPage), kConverted) << job.Outcome().Remark().toStdString();
+    EXPECT_EQ(RunJob(kNewsPage), kConvertedRun) << job.Outcome().Remark().toStdString();
     ExpectOneGoodAvi(3.0);
     ExpectNothingLeft();
 }
@@ -125,7 +123,7 @@ protected:
 
 TEST_F(HeldSegmentTest, AbortDuringTheDownloadLeavesNothing)
 {
-    job.Start({QString::fromLatin1(kPage), output.path()});
+    job.Start({QString::fromLatin1(kNewsPage), output.path()});
     ASSERT_TRUE(WaitUntil([&] { return !ProcessesWorkingIn(temp.path()).empty(); }));
     ASSERT_TRUE(WaitUntil([&] { return job.Stage() == JobStage::Downloading; }));
     job.Abort();
@@ -140,7 +138,7 @@ TEST_F(HeldSegmentTest, AbortDuringTheDownloadLeavesNothing)
 TEST_F(HeldSegmentTest, ServerThatStopsSendingEndsAfterTheStall)
 {
     job.Session().SetStallRule({5, 1024});
-    EXPECT_EQ(RunJob(kPage), (Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}))
+    EXPECT_EQ(RunJob(kNewsPage), (Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}))
         << job.Outcome().Remark().toStdString();
     EXPECT_FALSE(job.Outcome().reason.isEmpty());
     EXPECT_TRUE(OutputFiles().isEmpty());
@@ -155,7 +153,7 @@ TEST_F(PageStreamsJobTest, PageWithTwoVideosQueuesEach)
     const QString second = MakeClip(fixtures.filePath("second.mp4"), {160, 120, 2.0, 10});
     server.ServeFile("http://media.example/first.mp4", first, "video/mp4");
     server.ServeFile("http://media.example/second.mp4", second, "video/mp4");
-    server.Serve(kPage, ExtractorPage("two-videos.html", {{"FIRST", "http://media.example/first.mp4"},
+    server.Serve(kNewsPage, ExtractorPage("two-videos.html", {{"FIRST", "http://media.example/first.mp4"},
                                                           {"SECOND", "http://media.example/second.mp4"}}));
 
     JobQueue queue(job);
@@ -168,7 +166,7 @@ TEST_F(PageStreamsJobTest, PageWithTwoVideosQueuesEach)
         loop.quit();
     });
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    queue.Add(QString::fromLatin1(kPage), output.path());
+    queue.Add(QString::fromLatin1(kNewsPage), output.path());
     loop.exec();
 
     EXPECT_EQ(started.size(), 3) << started.join(", ").toStdString();

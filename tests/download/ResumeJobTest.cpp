@@ -5,6 +5,7 @@
 
 #include "download/DownloadJob.h"
 #include "support/FaultProxy.h"
+#include "support/FileContents.h"
 #include "support/FlvFiles.h"
 #include "support/JobTest.h"
 #include "support/NginxServer.h"
@@ -25,14 +26,13 @@
 namespace {
 
 using Fault = FaultProxy::Fault;
-using Messages = std::vector<StatusRecorder::Message>;
 
-constexpr char kWatch[] = "http://www.youporn.com/watch/12345/my-clip/";
+constexpr char kYouPornWatch[] = "http://www.youporn.com/watch/12345/my-clip/";
 // Where nginx finds the page the job asks for: the query is not part of it.
 constexpr char kPageFile[] = "watch/12345";
 
 // One request for the stream, as the relay saw it.
-struct Asked {
+struct ResumeAsked {
     // Whether it asked for the rest (Range with If-Range).
     bool rest;
     // The status the server (or the relay) answered.
@@ -45,7 +45,7 @@ struct ResumeCase {
     // serves no ranges.
     const char* path;
     std::vector<Fault> faults;
-    std::vector<Asked> asked;
+    std::vector<ResumeAsked> asked;
     // Another stream takes the file's place before the second request.
     bool replaced = false;
     // Empty: an AVI as from the intact (final) stream. Else part of the reason.
@@ -68,12 +68,6 @@ bool AsksForTheRest(const std::string& request)
 {
     const QByteArray lower = QByteArray::fromStdString(request).toLower();
     return lower.contains("\r\nrange: bytes=") && lower.contains("\r\nif-range: ");
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A small FLV of that length, made (in the folder) once for all cases.
@@ -146,7 +140,7 @@ TEST_P(ResumeJobTest, EndsWithTheWholeStreamOrAReason)
             Publish(QString::fromLatin1(c.path), second, 60);
     });
 
-    const Messages messages = RunJob(QString::fromLatin1(kWatch));
+    const Messages messages = RunJob(QString::fromLatin1(kYouPornWatch));
 
     const std::vector<FaultProxy::Seen> seen = relay.Planned();
     ASSERT_EQ(seen.size(), c.asked.size()) << job.Outcome().Remark().toStdString();
@@ -164,7 +158,7 @@ TEST_P(ResumeJobTest, EndsWithTheWholeStreamOrAReason)
     }
     ASSERT_EQ(messages, (Messages{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}})) << job.Outcome().Remark().toStdString();
     ASSERT_EQ(OutputFiles(), QStringList{"My clip.avi"});
-    ExpectTheAviOfAnIntactRun(QString::fromLatin1(kWatch), c.path, QStringLiteral("My clip.avi"));
+    ExpectTheAviOfAnIntactRun(QString::fromLatin1(kYouPornWatch), c.path, QStringLiteral("My clip.avi"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,7 +191,7 @@ struct ProbedCase {
     // first bytes decide.
     const char* path;
     std::vector<Fault> faults;
-    std::vector<Asked> asked;
+    std::vector<ResumeAsked> asked;
     bool replaced = false;
     // Null: an AVI as from the intact (final) stream. Else the job goes to
     // the search, and this is part of its note ("": no note).

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr char kStream[] = "http://streams.example/clip.flv";
+constexpr char kFlvStream[] = "http://streams.example/clip.flv";
 constexpr std::size_t kSize = 100000;
 constexpr std::size_t kHalf = kSize / 2;
 
@@ -80,7 +80,7 @@ std::string HeaderOf(const std::string& request, const std::string& name)
     return text.mid(start, text.indexOf("\r\n", start) - start).trimmed().toStdString();
 }
 
-struct Asked {
+struct RangeAsked {
     std::string range;
     std::string ifRange;
 };
@@ -88,7 +88,7 @@ struct Asked {
 struct MisfitCase {
     const char* name;
     std::vector<std::string> answers;
-    std::vector<Asked> asked;
+    std::vector<RangeAsked> asked;
     // Whether the file (and its figure) ever went back to nothing.
     bool startedAgain;
     // Empty: the whole file arrives. Else part of the reason.
@@ -125,7 +125,7 @@ TEST_P(StreamTransferTest, NeverJoinsBytesThatDoNotFit)
     StreamTransfer transfer(session, 28672, [&](quint64 onDisk) { figures.push_back(onDisk); });
     std::string error;
     try {
-        transfer.Run(file, QString::fromLatin1(kStream), QStringLiteral("the video stream"));
+        transfer.Run(file, QString::fromLatin1(kFlvStream), QStringLiteral("the video stream"));
     } catch (const InternetError& e) {
         error = e.what();
     }
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return answers;
                    }(),
                    [] {
-                       std::vector<Asked> asked{{"", ""}};
+                       std::vector<RangeAsked> asked{{"", ""}};
                        for (std::size_t from = 10000; from < kSize; from += 10000)
                            asked.push_back({"bytes=" + std::to_string(from) + "-", "\"v1\""});
                        return asked;

@@ -27,7 +27,7 @@
 
 namespace {
 
-using Kind = PageExtraction::Kind;
+using ExtractionKind = PageExtraction::Kind;
 
 const QString kNotInstalledNote = QStringLiteral(
     "yt-dlp is not installed; with it this page could be read (apt install yt-dlp, or [extractor] "
@@ -96,7 +96,7 @@ protected:
     // expectation.
     static PageFormat OnlyFormat(const PageExtraction& found)
     {
-        EXPECT_EQ(found.kind, Kind::Found) << found.reason.toStdString();
+        EXPECT_EQ(found.kind, ExtractionKind::Found) << found.reason.toStdString();
         EXPECT_EQ(found.video.formats.size(), 1);
         return found.video.formats.isEmpty() ? PageFormat{} : found.video.formats.front();
     }
@@ -135,7 +135,7 @@ TEST_P(PageWithVideo, FoundWithTitleAddressAndHeaders)
     const ProxyEnvironment proxy(server.ProxyUrl());
 
     const PageExtraction found = Extract(address);
-    ASSERT_EQ(found.kind, Kind::Found) << found.reason.toStdString();
+    ASSERT_EQ(found.kind, ExtractionKind::Found) << found.reason.toStdString();
     EXPECT_EQ(found.video.title, QString::fromUtf8(GetParam().title));
     const PageFormat format = OnlyFormat(found);
     EXPECT_EQ(format.address, QLatin1String(kMedia));
@@ -181,7 +181,7 @@ TEST_F(PageExtractionTest, PageWithoutVideoIsUnsupportedWithoutNote)
     server.Serve(address, ExtractorPage("no-video.html", {}));
     const ProxyEnvironment proxy(server.ProxyUrl());
     const PageExtraction none = Extract(address);
-    EXPECT_EQ(none.kind, Kind::Unsupported) << none.reason.toStdString();
+    EXPECT_EQ(none.kind, ExtractionKind::Unsupported) << none.reason.toStdString();
     EXPECT_EQ(none.reason, "");
     EXPECT_EQ(none.note, "");
 }
@@ -193,7 +193,7 @@ TEST_F(PageExtractionTest, PageLeadingToALocalFileIsRefused)
     server.Serve(address, ExtractorPage("og-video.html", {{"MEDIA", "file://" + clip.toStdString()}}));
     const ProxyEnvironment proxy(server.ProxyUrl());
     const PageExtraction refused = Extract(address);
-    EXPECT_EQ(refused.kind, Kind::Refused);
+    EXPECT_EQ(refused.kind, ExtractionKind::Refused);
     EXPECT_EQ(refused.reason, "a page never leads to a file on this computer");
     EXPECT_FALSE(refused.reason.contains(clip));
     EXPECT_EQ(StateOf(clip), before);
@@ -269,7 +269,7 @@ TEST_F(PageExtractionTest, DashGivesPictureThenSound)
     for (const ConvertProfile profile : {ConvertProfile::Player, ConvertProfile::Original}) {
         SCOPED_TRACE(profile == ConvertProfile::Player ? "player" : "original");
         const PageExtraction found = Extract(address, profile);
-        ASSERT_EQ(found.kind, Kind::Found) << found.reason.toStdString();
+        ASSERT_EQ(found.kind, ExtractionKind::Found) << found.reason.toStdString();
         ASSERT_EQ(found.video.formats.size(), 2);
         const PageFormat& picture = found.video.formats[0];
         const PageFormat& sound = found.video.formats[1];
@@ -295,7 +295,7 @@ TEST_F(PageExtractionTest, PageWithTwoVideosListsThemAndGivesEachByPosition)
     const ProxyEnvironment proxy(server.ProxyUrl());
 
     const PageExtraction several = Extract(address);
-    ASSERT_EQ(several.kind, Kind::Several) << several.reason.toStdString();
+    ASSERT_EQ(several.kind, ExtractionKind::Several) << several.reason.toStdString();
     ASSERT_EQ(several.entries.size(), 2);
     EXPECT_EQ(several.entries[0].title, "Two clips (1)");
     EXPECT_EQ(several.entries[0].position, 1);
@@ -311,7 +311,7 @@ TEST_F(PageExtractionTest, PageWithTwoVideosListsThemAndGivesEachByPosition)
     EXPECT_FALSE(info.contains("entries"));
 
     const PageExtraction beyond = Extract(address, ConvertProfile::Player, {}, 3);
-    EXPECT_EQ(beyond.kind, Kind::Failed);
+    EXPECT_EQ(beyond.kind, ExtractionKind::Failed);
     EXPECT_EQ(beyond.reason, "yt-dlp found no video 3 on this page");
 }
 
@@ -333,7 +333,7 @@ TEST_F(PageExtractionTest, FeedItemsAreListedOrReadThrough)
     const ProxyEnvironment proxy(server.ProxyUrl());
 
     const PageExtraction several = Extract("http://news.example/three.xml");
-    ASSERT_EQ(several.kind, Kind::Several) << several.reason.toStdString();
+    ASSERT_EQ(several.kind, ExtractionKind::Several) << several.reason.toStdString();
     ASSERT_EQ(several.entries.size(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(several.entries[i].title, QStringLiteral("Clip %1").arg(i + 1));
@@ -361,7 +361,7 @@ TEST_F(PageExtractionTest, SilentServerEndsWithinTheLimits)
     ExtractionLimits socketLimit;
     socketLimit.socketTimeout = std::chrono::seconds(2);
     const PageExtraction timedOut = Extract("http://slow.example/socket", ConvertProfile::Player, socketLimit);
-    EXPECT_EQ(timedOut.kind, Kind::Failed);
+    EXPECT_EQ(timedOut.kind, ExtractionKind::Failed);
     EXPECT_TRUE(timedOut.reason.startsWith("yt-dlp: ") && timedOut.reason.contains("timed out"))
         << timedOut.reason.toStdString();
     EXPECT_FALSE(timedOut.reason.contains("report")) << timedOut.reason.toStdString();
@@ -372,7 +372,7 @@ TEST_F(PageExtractionTest, SilentServerEndsWithinTheLimits)
     overall.socketTimeout = std::chrono::seconds(600);
     overall.overall = std::chrono::seconds(3);
     const PageExtraction stopped = Extract("http://slow.example/overall", ConvertProfile::Player, overall);
-    EXPECT_EQ(stopped.kind, Kind::Failed);
+    EXPECT_EQ(stopped.kind, ExtractionKind::Failed);
     EXPECT_EQ(stopped.reason, "yt-dlp did not finish within 3 s");
     EXPECT_EQ(stopped.note, note);
     EXPECT_TRUE(ProcessesNaming("http://slow.example/overall").empty());
@@ -393,7 +393,7 @@ TEST_F(PageExtractionTest, AbortDuringExtractionLeavesNoYtDlp)
     // Far below any limit it runs under.
     ASSERT_EQ(extraction.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const PageExtraction aborted = extraction.get();
-    EXPECT_EQ(aborted.kind, Kind::Aborted);
+    EXPECT_EQ(aborted.kind, ExtractionKind::Aborted);
     EXPECT_EQ(aborted.note, "");
     EXPECT_TRUE(ProcessesNaming(address).empty());
 }
@@ -410,26 +410,26 @@ TEST_F(PageExtractionTest, SettingAndVersionsGiveTheirMessages)
     const struct {
         const char* name;
         std::function<ExtractorProgram()> program;
-        Kind kind;
+        ExtractionKind kind;
         QString reason;
         QString note;
     } cases[] = {
-        {"off", [] { return FindExtractorProgram(QStringLiteral("off")); }, Kind::Off, {}, {}},
+        {"off", [] { return FindExtractorProgram(QStringLiteral("off")); }, ExtractionKind::Off, {}, {}},
         {"missing path",
          [&] { return FindExtractorProgram(folder.filePath(QStringLiteral("bin/yt-dlp"))); },
-         Kind::NotInstalled, {}, kNotInstalledNote},
+         ExtractionKind::NotInstalled, {}, kNotInstalledNote},
         {"too old",
          [&] {
              return StandIn("2021.12.27",
                             "echo 'Usage: yt-dlp [OPTIONS] URL [URL...]' >&2\necho >&2\n"
                             "echo 'yt-dlp: error: no such option: --ignore-config' >&2\nexit 2\n");
          },
-         Kind::Failed, QStringLiteral("yt-dlp 2021.12.27 is too old (it does not know --ignore-config)"), {}},
-        {"recent, fails", [&] { return StandIn(today, reportedError); }, Kind::Failed,
+         ExtractionKind::Failed, QStringLiteral("yt-dlp 2021.12.27 is too old (it does not know --ignore-config)"), {}},
+        {"recent, fails", [&] { return StandIn(today, reportedError); }, ExtractionKind::Failed,
          QStringLiteral("yt-dlp: [site] 42: Private video"), {}},
-        {"old, fails", [&] { return StandIn("2023.03.04", reportedError); }, Kind::Failed,
+        {"old, fails", [&] { return StandIn("2023.03.04", reportedError); }, ExtractionKind::Failed,
          QStringLiteral("yt-dlp: [site] 42: Private video"), AgeNote(QStringLiteral("2023.03.04"), oldDays)},
-        {"says nothing", [&] { return StandIn(today, "exit 1\n"); }, Kind::Failed,
+        {"says nothing", [&] { return StandIn(today, "exit 1\n"); }, ExtractionKind::Failed,
          QStringLiteral("yt-dlp ended with exit status 1 without saying why"), {}},
     };
     for (const auto& c : cases) {
@@ -450,7 +450,7 @@ TEST_F(PageExtractionTest, HeadersAndCookiesStayOutOfReasons)
                       "\"http_headers\": {\"Authorization\": \"Bearer SECRET1\"}, \"cookies\": \"sid=SECRET2\"}'\n");
     const PageExtraction refused =
         ExtractPageVideo(program, QStringLiteral("http://news.example/x"), ConvertProfile::Player, abort);
-    EXPECT_EQ(refused.kind, Kind::Refused);
+    EXPECT_EQ(refused.kind, ExtractionKind::Refused);
     for (const QString& text : {refused.reason, refused.note})
         EXPECT_FALSE(text.contains("SECRET")) << text.toStdString();
 }

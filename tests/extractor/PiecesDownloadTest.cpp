@@ -39,9 +39,9 @@ void PrintTo(PiecesDownload::Kind kind, std::ostream* out)
 
 namespace {
 
-using Kind = PiecesDownload::Kind;
+using PiecesKind = PiecesDownload::Kind;
 
-const std::string kPage = "http://news.example/live";
+const std::string kLivePage = "http://news.example/live";
 const std::string kHls = "http://media.example/hls/";
 const std::string kDash = "http://media.example/dash/";
 
@@ -128,12 +128,12 @@ std::unique_ptr<Answered> Answer(QStringList (*make)(const QString&, const ClipP
     make(made->media.path(), {160, 120, 3.0, 10});
     SiteServer server;
     ServeFolder(server, prefix, made->media.path());
-    server.Serve(kPage, ExtractorPage("in-pieces.html", {{"MEDIA", prefix + manifest}}));
+    server.Serve(kLivePage, ExtractorPage("in-pieces.html", {{"MEDIA", prefix + manifest}}));
     const ProxyEnvironment proxy(server.ProxyUrl());
     const std::atomic<bool> never{false};
     const ProcessResult run = RunExtractorProcess(
         QStringLiteral("yt-dlp"),
-        {"--ignore-config", "--no-update", "--no-playlist", "-J", "--", QString::fromStdString(kPage)}, {}, never);
+        {"--ignore-config", "--no-update", "--no-playlist", "-J", "--", QString::fromStdString(kLivePage)}, {}, never);
     made->answer = run.output;
     if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
         made->error = QString::fromUtf8(run.errors);
@@ -245,7 +245,7 @@ TEST_F(PiecesDownloadTest, HlsVideoDownloadedWithGrowingProgressAndNoFfmpeg)
         const ScopedVariable path("PATH", QFile::encodeName(standIns.path()) + ":" + qgetenv("PATH"));
         done = Download(answer, QStringLiteral("hls"));
     }
-    ASSERT_EQ(done.kind, Kind::Done) << done.reason.toStdString();
+    ASSERT_EQ(done.kind, PiecesKind::Done) << done.reason.toStdString();
     EXPECT_EQ(done.path, QDir(folder.path()).filePath(QStringLiteral("piece.hls.mp4")));
     EXPECT_EQ(Left(), QStringList{QStringLiteral("piece.hls.mp4")});
     EXPECT_FALSE(QFile::exists(mark)) << "yt-dlp ran ffmpeg or ffprobe";
@@ -279,7 +279,7 @@ TEST_F(PiecesDownloadTest, DashPictureAndSoundDownloadedApart)
         SCOPED_TRACE(id.toStdString());
         EXPECT_EQ(format.toObject().value(QLatin1String("protocol")).toString(), "http_dash_segments");
         const PiecesDownload done = Download(answer, id);
-        ASSERT_EQ(done.kind, Kind::Done) << done.reason.toStdString();
+        ASSERT_EQ(done.kind, PiecesKind::Done) << done.reason.toStdString();
         const QString probed = Probe(done.path);
         EXPECT_NEAR(ProbedDuration(probed), 3.0, 0.1) << probed.toStdString();
         codecs << probed.split(QLatin1Char('\n')).filter(QStringLiteral("codec_name="));
@@ -304,7 +304,7 @@ TEST_F(PiecesDownloadTest, OnlyTheChosenFormatIsFetched)
     video.insert(QLatin1String("formats"), QJsonArray{pieces, larger});
 
     const PiecesDownload done = Download(QJsonDocument(video).toJson(), QStringLiteral("mp4"));
-    ASSERT_EQ(done.kind, Kind::Done) << done.reason.toStdString();
+    ASSERT_EQ(done.kind, PiecesKind::Done) << done.reason.toStdString();
     EXPECT_EQ(QFileInfo(done.path).fileName(), "piece.mp4.mp4");
     for (const std::string& target : server.Targets())
         EXPECT_EQ(target.find("larger"), std::string::npos) << target;
@@ -318,7 +318,7 @@ TEST_F(PiecesDownloadTest, AbortMidwayLeavesNothing)
         if (progress.fragment >= 1)
             abort = true;
     });
-    EXPECT_EQ(aborted.kind, Kind::Aborted);
+    EXPECT_EQ(aborted.kind, PiecesKind::Aborted);
     EXPECT_EQ(aborted.reason, "transfer aborted");
     EXPECT_FALSE(seen.empty());
     EXPECT_EQ(Left(), QStringList());
@@ -332,7 +332,7 @@ TEST_F(PiecesDownloadTest, SegmentThatNeverAnswersStalls)
     PiecesLimits limits;
     limits.stall = std::chrono::seconds(3);
     const PiecesDownload stalled = Download(answer, FormatId(answer), limits);
-    EXPECT_EQ(stalled.kind, Kind::Stalled);
+    EXPECT_EQ(stalled.kind, PiecesKind::Stalled);
     EXPECT_EQ(stalled.reason, "the transfer stalled: yt-dlp reported no progress for 3 s");
     EXPECT_FALSE(seen.empty());
     EXPECT_EQ(Left(), QStringList());
@@ -365,7 +365,7 @@ TEST_F(PiecesDownloadTest, FailingPiecesLeaveNothing)
         SCOPED_TRACE(c.name);
         c.serve(server);
         const PiecesDownload failed = Download(answer, FormatId(answer));
-        EXPECT_EQ(failed.kind, Kind::Failed);
+        EXPECT_EQ(failed.kind, PiecesKind::Failed);
         EXPECT_EQ(failed.reason, c.reason);
         EXPECT_EQ(Left(), QStringList());
         ServeFolder(server, kHls, HlsAnswer().media.path());
@@ -398,7 +398,7 @@ TEST_F(PiecesDownloadTest, AnswersRefusedBeforeYtDlpRuns)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PiecesDownload failed = Download(c.answer, QString::fromUtf8(c.formatId));
-        EXPECT_EQ(failed.kind, Kind::Failed);
+        EXPECT_EQ(failed.kind, PiecesKind::Failed);
         EXPECT_EQ(failed.reason, c.reason);
     }
     EXPECT_FALSE(QFile::exists(mark));
@@ -429,7 +429,7 @@ TEST_F(PiecesDownloadTest, YtDlpFailuresReadForTheUser)
         SCOPED_TRACE(c.name);
         StandIn(c.body);
         const PiecesDownload failed = Download(answer, QStringLiteral("hls"));
-        EXPECT_EQ(failed.kind, Kind::Failed);
+        EXPECT_EQ(failed.kind, PiecesKind::Failed);
         EXPECT_EQ(failed.reason, c.reason);
         EXPECT_EQ(Left(), QStringList());
     }
@@ -448,7 +448,7 @@ TEST_F(PiecesDownloadTest, AnswerGivenAsAPrivateFileWithOnlyTheChosenFormat)
         R"({"id":"v","title":"t","http_headers":{"Cookie":"secret"},)"
         R"("formats":[{"format_id":"a","url":"http://x/a.m3u8"},{"format_id":"b","url":"http://x/b.m3u8"}]})";
     const PiecesDownload done = Download(answer, QStringLiteral("b"));
-    ASSERT_EQ(done.kind, Kind::Done) << done.reason.toStdString();
+    ASSERT_EQ(done.kind, PiecesKind::Done) << done.reason.toStdString();
     EXPECT_EQ(done.path, QDir(folder.path()).filePath(QStringLiteral("piece.b.ts")));
     EXPECT_EQ(Left(), QStringList{QStringLiteral("piece.b.ts")});
 

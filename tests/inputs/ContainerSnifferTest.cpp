@@ -64,7 +64,7 @@ QByteArray LongPreamble()
     return bytes;
 }
 
-struct Case {
+struct SniffCase {
     std::string name;
     QByteArray head;
     // head is the whole stream.
@@ -73,9 +73,9 @@ struct Case {
     ReadOrder order;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SniffCase& c, std::ostream* out) { *out << c.name; }
 
-class ContainerSnifferTest : public ::testing::TestWithParam<Case> {};
+class ContainerSnifferTest : public ::testing::TestWithParam<SniffCase> {};
 
 TEST_P(ContainerSnifferTest, FromTheFirstBytes)
 {
@@ -92,61 +92,61 @@ INSTANTIATE_TEST_SUITE_P(
     Heads, ContainerSnifferTest,
     ::testing::Values(
         // --- reads front to back -------------------------------------------
-        Case{"flv", QByteArray("FLV\x01\x05\x00\x00\x00\x09", 9), false, true, kFront},
-        Case{"matroska", QByteArray::fromHex("1a45dfa3a34286810142f7810142"), false, true, kFront},
-        Case{"mpeg-ts", TransportPackets(3), false, true, kFront},
-        Case{"m2ts", TimedTransportPackets(3), false, true, kFront},
-        Case{"mp4 index first", Box("ftyp", 28) + Box("moov", 5910).left(100), false, true, kFront},
-        Case{"mp4 index first after free space", Box("ftyp", 32) + Box("free", 2000) + Box("moov", 8), false,
-             true, kFront},
-        Case{"mp4 starting with free space", Box("free", 16) + Box("moov", 8), false, true, kFront},
-        Case{"mp4 starting with skipped space", Box("skip", 16) + Box("moov", 8), false, true, kFront},
-        Case{"quicktime with a preview first", Box("pnot", 20) + Box("moov", 8), false, true, kFront},
-        Case{"mp4 free space of a 64-bit size before the index",
-             Box("ftyp", 24) + LargeBox("free", 32, 16) + Box("moov", 8), false, true, kFront},
+        SniffCase{"flv", QByteArray("FLV\x01\x05\x00\x00\x00\x09", 9), false, true, kFront},
+        SniffCase{"matroska", QByteArray::fromHex("1a45dfa3a34286810142f7810142"), false, true, kFront},
+        SniffCase{"mpeg-ts", TransportPackets(3), false, true, kFront},
+        SniffCase{"m2ts", TimedTransportPackets(3), false, true, kFront},
+        SniffCase{"mp4 index first", Box("ftyp", 28) + Box("moov", 5910).left(100), false, true, kFront},
+        SniffCase{"mp4 index first after free space", Box("ftyp", 32) + Box("free", 2000) + Box("moov", 8), false,
+                  true, kFront},
+        SniffCase{"mp4 starting with free space", Box("free", 16) + Box("moov", 8), false, true, kFront},
+        SniffCase{"mp4 starting with skipped space", Box("skip", 16) + Box("moov", 8), false, true, kFront},
+        SniffCase{"quicktime with a preview first", Box("pnot", 20) + Box("moov", 8), false, true, kFront},
+        SniffCase{"mp4 free space of a 64-bit size before the index",
+                  Box("ftyp", 24) + LargeBox("free", 32, 16) + Box("moov", 8), false, true, kFront},
 
         // --- media, read once whole ----------------------------------------
-        Case{"mp4 index after the media", Box("ftyp", 28) + Box("free", 8) + Box("mdat", 4000), false, true,
-             kWhole},
-        Case{"quicktime", Box("wide", 8) + Box("mdat", 400), false, true, kWhole},
-        Case{"mp4 boxes run past the whole stream", Box("ftyp", 32) + Box("free", 2000).left(40), true, true,
-             kWhole},
-        Case{"mp4 of its first box header alone", QByteArray("\x00\x00\x00\x20" "ftyp", 8), true, true, kWhole},
-        Case{"mp4 media of a 64-bit size first", Box("ftyp", 24) + LargeBox("mdat", 1ULL << 33, 64), false,
-             true, kWhole},
-        Case{"mp4 box running to the end first", Box("ftyp", 24) + Box("free", 0), false, true, kWhole},
-        Case{"mp4 box too large for an index first", Box("ftyp", 24) + LargeBox("free", 1ULL << 32, 16), false,
-             true, kWhole},
-        Case{"mp4 box of an impossible size", Box("ftyp", 24) + Box("free", 3), false, true, kWhole},
-        Case{"a long head that never tells", LongPreamble(), false, true, kWhole},
-        Case{"avi", Padded(QByteArray("RIFF\x10\x00\x00\x00" "AVI LIST", 16)), false, true, kWhole},
-        Case{"mpeg-ps", Padded(QByteArray("\x00\x00\x01\xBA\x44", 5)), false, true, kWhole},
-        Case{"mpeg video", Padded(QByteArray("\x00\x00\x01\xB3\x14", 5)), false, true, kWhole},
-        Case{"ogg", Padded(QByteArray("OggS\x00", 5)), false, true, kWhole},
-        Case{"asf",
-             Padded(QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16)), false,
-             true, kWhole},
+        SniffCase{"mp4 index after the media", Box("ftyp", 28) + Box("free", 8) + Box("mdat", 4000), false, true,
+                  kWhole},
+        SniffCase{"quicktime", Box("wide", 8) + Box("mdat", 400), false, true, kWhole},
+        SniffCase{"mp4 boxes run past the whole stream", Box("ftyp", 32) + Box("free", 2000).left(40), true, true,
+                  kWhole},
+        SniffCase{"mp4 of its first box header alone", QByteArray("\x00\x00\x00\x20" "ftyp", 8), true, true, kWhole},
+        SniffCase{"mp4 media of a 64-bit size first", Box("ftyp", 24) + LargeBox("mdat", 1ULL << 33, 64), false,
+                  true, kWhole},
+        SniffCase{"mp4 box running to the end first", Box("ftyp", 24) + Box("free", 0), false, true, kWhole},
+        SniffCase{"mp4 box too large for an index first", Box("ftyp", 24) + LargeBox("free", 1ULL << 32, 16), false,
+                  true, kWhole},
+        SniffCase{"mp4 box of an impossible size", Box("ftyp", 24) + Box("free", 3), false, true, kWhole},
+        SniffCase{"a long head that never tells", LongPreamble(), false, true, kWhole},
+        SniffCase{"avi", Padded(QByteArray("RIFF\x10\x00\x00\x00" "AVI LIST", 16)), false, true, kWhole},
+        SniffCase{"mpeg-ps", Padded(QByteArray("\x00\x00\x01\xBA\x44", 5)), false, true, kWhole},
+        SniffCase{"mpeg video", Padded(QByteArray("\x00\x00\x01\xB3\x14", 5)), false, true, kWhole},
+        SniffCase{"ogg", Padded(QByteArray("OggS\x00", 5)), false, true, kWhole},
+        SniffCase{"asf",
+                  Padded(QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16)), false,
+                  true, kWhole},
 
         // --- not yet told ---------------------------------------------------
-        Case{"nothing yet", "", false, false, kUndecided},
-        Case{"flv cut in its signature", "FL", false, false, kUndecided},
-        Case{"mpeg-ts before its third packet", TransportPackets(2), false, false, kUndecided},
-        Case{"m2ts before its third packet", TimedTransportPackets(2), false, false, kUndecided},
-        Case{"mp4 boxes run past the head", Box("ftyp", 32) + Box("free", 2000).left(40), false, true,
-             kUndecided},
-        Case{"mp4 cut in a box header", Box("ftyp", 32) + QByteArray("\0\0", 2), false, true, kUndecided},
+        SniffCase{"nothing yet", "", false, false, kUndecided},
+        SniffCase{"flv cut in its signature", "FL", false, false, kUndecided},
+        SniffCase{"mpeg-ts before its third packet", TransportPackets(2), false, false, kUndecided},
+        SniffCase{"m2ts before its third packet", TimedTransportPackets(2), false, false, kUndecided},
+        SniffCase{"mp4 boxes run past the head", Box("ftyp", 32) + Box("free", 2000).left(40), false, true,
+                  kUndecided},
+        SniffCase{"mp4 cut in a box header", Box("ftyp", 32) + QByteArray("\0\0", 2), false, true, kUndecided},
 
         // --- no media -------------------------------------------------------
-        Case{"an empty stream", "", true, false, kWhole},
-        Case{"mp4 cut in its first box's type", QByteArray("\x00\x00\x00\x20" "fty", 7), true, false, kWhole},
-        Case{"mpeg-ts of two packets only", TransportPackets(2), true, false, kWhole},
-        Case{"a sync byte that is no mpeg-ts", TransportPackets(2) + QByteArray(188, 'x'), false, false, kWhole},
-        Case{"one sync byte", Padded(QByteArray(1, '\x47')), false, false, kWhole},
-        Case{"wave", Padded(QByteArray("RIFF\x10\x00\x00\x00WAVEfmt ", 16)), false, false, kWhole},
-        Case{"html page", "<!DOCTYPE html><html><head><title>x</title>", false, false, kWhole},
-        Case{"zip", Padded(QByteArray("PK\x03\x04", 4)), false, false, kWhole},
-        Case{"png", Padded("\x89PNG\r\n\x1A\n"), false, false, kWhole},
-        Case{"flv word in text", Padded("FLV files are"), false, false, kWhole}),
+        SniffCase{"an empty stream", "", true, false, kWhole},
+        SniffCase{"mp4 cut in its first box's type", QByteArray("\x00\x00\x00\x20" "fty", 7), true, false, kWhole},
+        SniffCase{"mpeg-ts of two packets only", TransportPackets(2), true, false, kWhole},
+        SniffCase{"a sync byte that is no mpeg-ts", TransportPackets(2) + QByteArray(188, 'x'), false, false, kWhole},
+        SniffCase{"one sync byte", Padded(QByteArray(1, '\x47')), false, false, kWhole},
+        SniffCase{"wave", Padded(QByteArray("RIFF\x10\x00\x00\x00WAVEfmt ", 16)), false, false, kWhole},
+        SniffCase{"html page", "<!DOCTYPE html><html><head><title>x</title>", false, false, kWhole},
+        SniffCase{"zip", Padded(QByteArray("PK\x03\x04", 4)), false, false, kWhole},
+        SniffCase{"png", Padded("\x89PNG\r\n\x1A\n"), false, false, kWhole},
+        SniffCase{"flv word in text", Padded("FLV files are"), false, false, kWhole}),
     PrintedCaseName());
 
 }  // namespace

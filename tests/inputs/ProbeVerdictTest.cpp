@@ -35,7 +35,7 @@ QByteArray Flv(qsizetype size)
     return bytes;
 }
 
-struct Case {
+struct VerdictCase {
     std::string name;
     HttpAnswer head;
     QByteArray first;
@@ -45,9 +45,9 @@ struct Case {
     QString note;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const VerdictCase& c, std::ostream* out) { *out << c.name; }
 
-class ProbeVerdictTest : public ::testing::TestWithParam<Case> {};
+class ProbeVerdictTest : public ::testing::TestWithParam<VerdictCase> {};
 
 TEST_P(ProbeVerdictTest, FromTheAnswer)
 {
@@ -62,26 +62,26 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, ProbeVerdictTest,
     ::testing::Values(
         // The head alone tells.
-        Case{"video type before any byte", Ok("video/mp4"), {}, false, Kind::Video, {}},
-        Case{"video type of an empty body", Ok("Video/X-FLV; charset=binary"), {}, true, Kind::Video, {}},
-        Case{"page", Ok("text/html; charset=utf-8"), {}, false, Kind::NotVideo, {}},
-        Case{"media bytes of another type", Ok("text/plain"), Flv(400), false, Kind::NotVideo, {}},
-        Case{"media bytes of no type", Ok(""), Flv(400), false, Kind::NotVideo, {}},
-        Case{"error answer of a video type", Head(404, "Not Found", "video/mp4"), {}, false, Kind::NotVideo,
-             kNotFound},
-        Case{"server trouble", Head(503, "Service Unavailable", "application/octet-stream"), {}, false,
-             Kind::NotVideo, QStringLiteral("the server answered 503 Service Unavailable for the page")},
-        Case{"error answer without a reason", Head(410, "", "text/html"), {}, true, Kind::NotVideo,
-             QStringLiteral("the server answered 410 for the page")},
+        VerdictCase{"video type before any byte", Ok("video/mp4"), {}, false, Kind::Video, {}},
+        VerdictCase{"video type of an empty body", Ok("Video/X-FLV; charset=binary"), {}, true, Kind::Video, {}},
+        VerdictCase{"page", Ok("text/html; charset=utf-8"), {}, false, Kind::NotVideo, {}},
+        VerdictCase{"media bytes of another type", Ok("text/plain"), Flv(400), false, Kind::NotVideo, {}},
+        VerdictCase{"media bytes of no type", Ok(""), Flv(400), false, Kind::NotVideo, {}},
+        VerdictCase{"error answer of a video type", Head(404, "Not Found", "video/mp4"), {}, false, Kind::NotVideo,
+                    kNotFound},
+        VerdictCase{"server trouble", Head(503, "Service Unavailable", "application/octet-stream"), {}, false,
+                    Kind::NotVideo, QStringLiteral("the server answered 503 Service Unavailable for the page")},
+        VerdictCase{"error answer without a reason", Head(410, "", "text/html"), {}, true, Kind::NotVideo,
+                    QStringLiteral("the server answered 410 for the page")},
         // Untyped data: its first bytes tell.
-        Case{"untyped before any byte", Ok("application/octet-stream"), {}, false, Kind::Undecided, {}},
-        Case{"untyped media bytes still coming", Ok("application/octet-stream"), Flv(399), false,
-             Kind::Undecided, {}},
-        Case{"untyped media bytes", Ok("Application/Octet-Stream; x=1"), Flv(400), false, Kind::Video, {}},
-        Case{"untyped media of a short body", Ok("application/octet-stream"), Flv(20), true, Kind::Video, {}},
-        Case{"untyped other bytes", Ok("application/octet-stream"), QByteArray(400, 'z'), false,
-             Kind::NotVideo, {}},
-        Case{"untyped empty body", Ok("application/octet-stream"), {}, true, Kind::NotVideo, {}}),
+        VerdictCase{"untyped before any byte", Ok("application/octet-stream"), {}, false, Kind::Undecided, {}},
+        VerdictCase{"untyped media bytes still coming", Ok("application/octet-stream"), Flv(399), false,
+                    Kind::Undecided, {}},
+        VerdictCase{"untyped media bytes", Ok("Application/Octet-Stream; x=1"), Flv(400), false, Kind::Video, {}},
+        VerdictCase{"untyped media of a short body", Ok("application/octet-stream"), Flv(20), true, Kind::Video, {}},
+        VerdictCase{"untyped other bytes", Ok("application/octet-stream"), QByteArray(400, 'z'), false,
+                    Kind::NotVideo, {}},
+        VerdictCase{"untyped empty body", Ok("application/octet-stream"), {}, true, Kind::NotVideo, {}}),
     PrintedCaseName());
 
 TEST(ProbeVerdictTest, AnAddressThatCannotBeAskedSaysWhy)

@@ -15,15 +15,13 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // Keeps a handler busy for up to a bound, or until the test is over, so the
 // server's threads end with the test.
 void Hold(const std::atomic<bool>& released, std::chrono::milliseconds bound)
 {
     const auto until = std::chrono::steady_clock::now() + bound;
     while (!released && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 class HttpSessionTest : public ::testing::Test {
@@ -276,18 +274,18 @@ TEST_F(HttpSessionTest, AbortStopsAStalledTransferAtOnce)
 
 // --- stalls: a short window so each case ends in seconds --------------------
 
-struct StallCase {
+struct StallAnswerCase {
     const char* name;
     // Serves the stalling answer until released (bounded).
     std::function<void(httplib::Response&, const std::atomic<bool>& released)> answer;
 };
 
-void PrintTo(const StallCase& c, std::ostream* os)
+void PrintTo(const StallAnswerCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class HttpStallTest : public HttpSessionTest, public ::testing::WithParamInterface<StallCase> {};
+class HttpStallTest : public HttpSessionTest, public ::testing::WithParamInterface<StallAnswerCase> {};
 
 // Sends a burst, then `bytes` bytes every `every`, until released (bounded).
 void Trickle(httplib::Response& response, const std::atomic<bool>& released, std::size_t burst,
@@ -297,7 +295,7 @@ void Trickle(httplib::Response& response, const std::atomic<bool>& released, std
         "video/x-flv", [=, &released](size_t, httplib::DataSink& sink) {
             if (burst > 0)
                 sink.write(std::string(burst, 'b').data(), burst);
-            const auto until = std::chrono::steady_clock::now() + 30s;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!released && std::chrono::steady_clock::now() < until && sink.is_writable()) {
                 if (bytes > 0 && !sink.write(std::string(bytes, 't').data(), bytes))
                     break;
@@ -310,6 +308,7 @@ void Trickle(httplib::Response& response, const std::atomic<bool>& released, std
 
 TEST_P(HttpStallTest, FailsWithinTheWindowPlusSlack)
 {
+    using namespace std::chrono_literals;
     // Floor 1,024 bytes/s over a window of 1 s.
     session.SetStallRule({1, 1024});
     server.ServeHandler("http://www.example.com/stall", [this](const auto&, httplib::Response& response) {
@@ -347,24 +346,24 @@ TEST_P(HttpStallTest, FailsWithinTheWindowPlusSlack)
 INSTANTIATE_TEST_SUITE_P(
     Senders, HttpStallTest,
     ::testing::Values(
-        StallCase{"SilenceBeforeTheHeaders",
-                  [](httplib::Response& response, const std::atomic<bool>& released) {
-                      Hold(released, 30s);
-                      response.set_content("late", "text/plain");
-                  }},
-        StallCase{"SilenceAfterABurst",
-                  [](httplib::Response& response, const std::atomic<bool>& released) {
-                      Trickle(response, released, 200000, 0, 100ms);
-                  }},
+        StallAnswerCase{"SilenceBeforeTheHeaders",
+                        [](httplib::Response& response, const std::atomic<bool>& released) {
+                            Hold(released, std::chrono::seconds(30));
+                            response.set_content("late", "text/plain");
+                        }},
+        StallAnswerCase{"SilenceAfterABurst",
+                        [](httplib::Response& response, const std::atomic<bool>& released) {
+                            Trickle(response, released, 200000, 0, std::chrono::milliseconds(100));
+                        }},
         // One byte a second held a job for hours under the old rule.
-        StallCase{"OneBytePerSecond",
-                  [](httplib::Response& response, const std::atomic<bool>& released) {
-                      Trickle(response, released, 0, 1, 1000ms);
-                  }},
-        StallCase{"JustUnderTheFloor",
-                  [](httplib::Response& response, const std::atomic<bool>& released) {
-                      Trickle(response, released, 0, 100, 100ms);
-                  }}),
+        StallAnswerCase{"OneBytePerSecond",
+                        [](httplib::Response& response, const std::atomic<bool>& released) {
+                            Trickle(response, released, 0, 1, std::chrono::milliseconds(1000));
+                        }},
+        StallAnswerCase{"JustUnderTheFloor",
+                        [](httplib::Response& response, const std::atomic<bool>& released) {
+                            Trickle(response, released, 0, 100, std::chrono::milliseconds(100));
+                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpSessionTest, ASteadySenderAboveTheFloorIsNoStall)
@@ -376,7 +375,7 @@ TEST_F(HttpSessionTest, ASteadySenderAboveTheFloorIsNoStall)
             // 4 KiB every 100 ms for 4 s: two windows, each well above the floor.
             for (int i = 0; i < 40 && sink.is_writable(); ++i) {
                 sink.write(std::string(4096, 's').data(), 4096);
-                std::this_thread::sleep_for(100ms);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             sink.done();
             return true;

@@ -9,8 +9,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 enum class Attempt { Fruitless, Progress, Stall, StallWithBytes };
 
 struct CountCase {
@@ -36,7 +34,7 @@ TEST_P(RetryCountTest, PausesAndGivesUpAsThePolicySays)
         const Attempt a = c.attempts[i];
         const auto pause = count.Failed(a == Attempt::Progress || a == Attempt::StallWithBytes,
                                         a == Attempt::Stall || a == Attempt::StallWithBytes);
-        ASSERT_EQ(pause.has_value(), c.pauses[i] != 0s) << "attempt " << i + 1;
+        ASSERT_EQ(pause.has_value(), c.pauses[i] != std::chrono::milliseconds::zero()) << "attempt " << i + 1;
         if (pause) {
             EXPECT_EQ(*pause, c.pauses[i]) << "attempt " << i + 1;
         }
@@ -44,14 +42,15 @@ TEST_P(RetryCountTest, PausesAndGivesUpAsThePolicySays)
     EXPECT_EQ(count.Attempts(), static_cast<int>(c.attempts.size()));
 }
 
-constexpr auto F = Attempt::Fruitless;
-constexpr auto P = Attempt::Progress;
-constexpr auto S = Attempt::Stall;
-constexpr auto SB = Attempt::StallWithBytes;
-
-INSTANTIATE_TEST_SUITE_P(
-    Runs, RetryCountTest,
-    ::testing::Values(
+// The runs, their pauses written in seconds.
+std::vector<CountCase> CountRuns()
+{
+    using namespace std::chrono_literals;
+    constexpr auto F = Attempt::Fruitless;
+    constexpr auto P = Attempt::Progress;
+    constexpr auto S = Attempt::Stall;
+    constexpr auto SB = Attempt::StallWithBytes;
+    return {
         CountCase{"RefusedFiveTimes", {F, F, F, F, F}, {1s, 2s, 4s, 8s, 0s}},
         CountCase{"TwoStallsInARow", {S, S}, {1s, 0s}},
         // A trickle brings bytes but stalls: never progress.
@@ -59,7 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"StallsApartDoNotAddUp", {S, F, S, F, F}, {1s, 2s, 4s, 8s, 0s}},
         CountCase{"ProgressStartsBothRunsAgain", {F, F, F, F, P, F, S, S}, {1s, 2s, 4s, 8s, 1s, 1s, 2s, 0s}},
         CountCase{"ProgressThenFiveFruitless", {S, P, F, F, F, F, F}, {1s, 1s, 1s, 2s, 4s, 8s, 0s}},
-        CountCase{"EveryCutBringsMore", {P, P, P, P, P, P, P, P}, {1s, 1s, 1s, 1s, 1s, 1s, 1s, 1s}}),
+        CountCase{"EveryCutBringsMore", {P, P, P, P, P, P, P, P}, {1s, 1s, 1s, 1s, 1s, 1s, 1s, 1s}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RetryCountTest, ::testing::ValuesIn(CountRuns()),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

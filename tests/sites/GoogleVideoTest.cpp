@@ -11,15 +11,15 @@
 
 namespace {
 
-constexpr char kPage[] = "http://video.google.com/videoplay?docid=-8113417128395566788";
-constexpr char kTyped[] = "http://video.google.com/videoplay?docid=-8113417128395566788&hl=en";
+constexpr char kGoogleVideoPage[] = "http://video.google.com/videoplay?docid=-8113417128395566788";
+constexpr char kGoogleVideoTyped[] = "http://video.google.com/videoplay?docid=-8113417128395566788&hl=en";
 
 class GoogleVideoTest : public ExtractorTest {
 protected:
     GoogleVideoTest() : ExtractorTest(RecogniseGoogleVideo) {}
 };
 
-struct RecognitionCase {
+struct GoogleVideoCase {
     const char* name;
     QString typed;
     // The page address fetched; empty when the address is not recognised.
@@ -27,13 +27,13 @@ struct RecognitionCase {
 };
 
 // Failure messages name the case, not its bytes.
-void PrintTo(const RecognitionCase& c, std::ostream* os)
+void PrintTo(const GoogleVideoCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 class GoogleVideoRecognitionTest : public GoogleVideoTest,
-                                   public ::testing::WithParamInterface<RecognitionCase> {};
+                                   public ::testing::WithParamInterface<GoogleVideoCase> {};
 
 TEST_P(GoogleVideoRecognitionTest, RebuildsThePageAddressFromTheDocId)
 {
@@ -44,37 +44,37 @@ TEST_P(GoogleVideoRecognitionTest, RebuildsThePageAddressFromTheDocId)
 INSTANTIATE_TEST_SUITE_P(
     Addresses, GoogleVideoRecognitionTest,
     ::testing::Values(
-        RecognitionCase{"Plain", QStringLiteral("http://video.google.com/videoplay?docid=-8113417128395566788"),
-                        kPage},
-        RecognitionCase{"OtherFieldsDropped",
+        GoogleVideoCase{"Plain", QStringLiteral("http://video.google.com/videoplay?docid=-8113417128395566788"),
+                        kGoogleVideoPage},
+        GoogleVideoCase{"OtherFieldsDropped",
                         QStringLiteral("http://video.google.com/videoplay?hl=en&docid=123456&q=cats#t=5"),
                         "http://video.google.com/videoplay?docid=123456"},
-        RecognitionCase{"DocIdOf3", QStringLiteral("http://video.google.com/videoplay?docid=abc"),
+        GoogleVideoCase{"DocIdOf3", QStringLiteral("http://video.google.com/videoplay?docid=abc"),
                         "http://video.google.com/videoplay?docid=abc"},
-        RecognitionCase{"DocIdOf38",
+        GoogleVideoCase{"DocIdOf38",
                         QStringLiteral("http://video.google.com/videoplay?docid=") + QString(38, u'7'),
                         "http://video.google.com/videoplay?docid=" + std::string(38, '7')},
-        RecognitionCase{"DocIdOf2", QStringLiteral("http://video.google.com/videoplay?docid=ab"), ""},
-        RecognitionCase{"DocIdOf39",
+        GoogleVideoCase{"DocIdOf2", QStringLiteral("http://video.google.com/videoplay?docid=ab"), ""},
+        GoogleVideoCase{"DocIdOf39",
                         QStringLiteral("http://video.google.com/videoplay?docid=") + QString(39, u'7'), ""},
-        RecognitionCase{"NoDocId", QStringLiteral("http://video.google.com/videoplay?hl=en"), ""},
-        RecognitionCase{"NoQuery", QStringLiteral("http://video.google.com/videoplay"), ""},
+        GoogleVideoCase{"NoDocId", QStringLiteral("http://video.google.com/videoplay?hl=en"), ""},
+        GoogleVideoCase{"NoQuery", QStringLiteral("http://video.google.com/videoplay"), ""},
         // Carried raw: the escape goes to the site as typed.
-        RecognitionCase{"DocIdNotUnescaped", QStringLiteral("http://video.google.com/videoplay?docid=%2D12"),
+        GoogleVideoCase{"DocIdNotUnescaped", QStringLiteral("http://video.google.com/videoplay?docid=%2D12"),
                         "http://video.google.com/videoplay?docid=%2D12"},
-        RecognitionCase{"OtherCountryHost", QStringLiteral("http://video.google.de/videoplay?docid=123456"), ""},
-        RecognitionCase{"OtherPage", QStringLiteral("http://video.google.com/videosearch?docid=123456"), ""},
-        RecognitionCase{"VideoplayOnlyInQuery",
+        GoogleVideoCase{"OtherCountryHost", QStringLiteral("http://video.google.de/videoplay?docid=123456"), ""},
+        GoogleVideoCase{"OtherPage", QStringLiteral("http://video.google.com/videosearch?docid=123456"), ""},
+        GoogleVideoCase{"VideoplayOnlyInQuery",
                         QStringLiteral("http://www.example.com/?go=video.google.com/videoplay&docid=123456"),
                         ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GoogleVideoTest, TakesTitleAndUnescapedStreamAddressFromThePage)
 {
-    server.Serve(kPage, GoogleVideoPage("Funny &amp; cats: vol 2",
+    server.Serve(kGoogleVideoPage, GoogleVideoPage("Funny &amp; cats: vol 2",
                                         "http%3A%2F%2Fvp.video.google.com%2Fvideodownload%3Fversion%3D0"
                                         "%26secureurl%3DuAAAA%26sigh%3Dx-y_z"));
-    Parse(QString::fromLatin1(kTyped));
+    Parse(QString::fromLatin1(kGoogleVideoTyped));
 
     EXPECT_TRUE(Found());
     EXPECT_EQ(FileName(), QStringLiteral("GoogleVideo - Funny amp cats vol 2.avi"));
@@ -121,8 +121,8 @@ TEST_F(GoogleVideoTest, PlayerTagVariants)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server.Serve(kPage, c.page);
-        Parse(QString::fromLatin1(kTyped));
+        server.Serve(kGoogleVideoPage, c.page);
+        Parse(QString::fromLatin1(kGoogleVideoTyped));
         EXPECT_EQ(Found(), c.found);
         EXPECT_EQ(VideoUrl(), c.videoUrl);
         EXPECT_EQ(FileName(), c.found ? QStringLiteral("GoogleVideo - Clip.avi") : QString());
@@ -131,9 +131,9 @@ TEST_F(GoogleVideoTest, PlayerTagVariants)
 
 TEST_F(GoogleVideoTest, PageWithoutTitleIsNotFound)
 {
-    server.Serve(kPage, "<html><embed type=\"application/x-shockwave-flash\" "
+    server.Serve(kGoogleVideoPage, "<html><embed type=\"application/x-shockwave-flash\" "
                         "src=\"/googleplayer.swf?videoUrl=http%3A%2F%2Fv.example%2Fa.flv\"></html>");
-    Parse(QString::fromLatin1(kTyped));
+    Parse(QString::fromLatin1(kGoogleVideoTyped));
     EXPECT_FALSE(Found());
     EXPECT_TRUE(FileName().isEmpty());
     EXPECT_TRUE(VideoUrl().isEmpty());
@@ -149,8 +149,8 @@ TEST_F(GoogleVideoTest, TitleMustCloseWithin120Characters)
     };
     for (const auto& [title, fileName] : cases) {
         SCOPED_TRACE(title.size());
-        server.Serve(kPage, GoogleVideoPage(title, "http%3A%2F%2Fv.example%2Fa.flv"));
-        Parse(QString::fromLatin1(kTyped));
+        server.Serve(kGoogleVideoPage, GoogleVideoPage(title, "http%3A%2F%2Fv.example%2Fa.flv"));
+        Parse(QString::fromLatin1(kGoogleVideoTyped));
         EXPECT_TRUE(Found());
         EXPECT_EQ(FileName(), fileName);
         EXPECT_EQ(VideoUrl(), QStringLiteral("http://v.example/a.flv"));

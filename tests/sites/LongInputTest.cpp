@@ -56,7 +56,7 @@ QString MetaCafe(const QString& flashvars)
     return QString::fromStdString(MetaCafePage("Clip", flashvars.toStdString()));
 }
 
-const LongInputCase kCases[] = {
+const LongInputCase kLongInputs[] = {
     {"PornoTubeAnswerOfAmpersands",
      [](qsizetype n) { return Summary(CutPornoTubeAnswer(QString(n, u'&'))); },
      [](qsizetype) { return Summary(CutPornoTubeAnswer(QString())); }},
@@ -97,7 +97,7 @@ TEST_P(LongInputTest, GivesWhatTheShortFormGives)
     EXPECT_TRUE(result == expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parsers, LongInputTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Parsers, LongInputTest, ::testing::ValuesIn(kLongInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,20 +19,20 @@ protected:
     MetaCafeTest() : ExtractorTest(RecogniseMetaCafe) {}
 };
 
-struct RecognitionCase {
+struct MetaCafeCase {
     const char* name;
     QString typed;
     bool recognised;
 };
 
 // Failure messages name the case, not its bytes.
-void PrintTo(const RecognitionCase& c, std::ostream* os)
+void PrintTo(const MetaCafeCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 class MetaCafeRecognitionTest : public MetaCafeTest,
-                                public ::testing::WithParamInterface<RecognitionCase> {};
+                                public ::testing::WithParamInterface<MetaCafeCase> {};
 
 TEST_P(MetaCafeRecognitionTest, FetchesTheWatchPageAsTyped)
 {
@@ -43,16 +43,16 @@ TEST_P(MetaCafeRecognitionTest, FetchesTheWatchPageAsTyped)
 INSTANTIATE_TEST_SUITE_P(
     Addresses, MetaCafeRecognitionTest,
     ::testing::Values(
-        RecognitionCase{"Plain", QString::fromLatin1(kWatch), true},
-        RecognitionCase{"QueryKept",
-                        QStringLiteral("http://www.metacafe.com/watch/1234567/funny_cats/?playerVars=a%3Db&x=1"),
-                        true},
-        RecognitionCase{"NoWww", QStringLiteral("http://metacafe.com/watch/99/"), true},
-        RecognitionCase{"WatchOnlyInQuery",
-                        QStringLiteral("http://www.metacafe.com/?go=metacafe.com/watch/1234567/"), false},
-        RecognitionCase{"WatchInOtherCase", QStringLiteral("http://www.metacafe.com/Watch/1234567/"), false},
-        RecognitionCase{"OtherPage", QStringLiteral("http://www.metacafe.com/tags/cats/"), false},
-        RecognitionCase{"NotAnAddress", QStringLiteral("metacafe"), false}),
+        MetaCafeCase{"Plain", QString::fromLatin1(kWatch), true},
+        MetaCafeCase{"QueryKept",
+                     QStringLiteral("http://www.metacafe.com/watch/1234567/funny_cats/?playerVars=a%3Db&x=1"),
+                     true},
+        MetaCafeCase{"NoWww", QStringLiteral("http://metacafe.com/watch/99/"), true},
+        MetaCafeCase{"WatchOnlyInQuery",
+                     QStringLiteral("http://www.metacafe.com/?go=metacafe.com/watch/1234567/"), false},
+        MetaCafeCase{"WatchInOtherCase", QStringLiteral("http://www.metacafe.com/Watch/1234567/"), false},
+        MetaCafeCase{"OtherPage", QStringLiteral("http://www.metacafe.com/tags/cats/"), false},
+        MetaCafeCase{"NotAnAddress", QStringLiteral("metacafe"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MetaCafeTest, TakesTitleAndUnescapedMediaAddressFromThePage)

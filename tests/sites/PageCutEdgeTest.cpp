@@ -25,7 +25,7 @@ void PrintTo(const EdgeCase& c, std::ostream* os)
 
 // Google Video: the source's closing quote is searched from "src=" + 23, so
 // a source of 18 characters written right after src=" closes exactly there.
-QString GoogleVideoPage(const QString& source)
+QString GoogleVideoEdgePage(const QString& source)
 {
     return QStringLiteral("<title>t</title><embed type=\"application/x-shockwave-flash\" src=\"") +
            source + QStringLiteral("\" allow=\"all\"></embed>");
@@ -33,7 +33,7 @@ QString GoogleVideoPage(const QString& source)
 
 // MetaCafe: the closing quote is searched from "flashvars" + 33, so a value
 // of 15 characters closes exactly there.
-QString MetaCafePage(const QString& flashvars)
+QString MetaCafeEdgePage(const QString& flashvars)
 {
     return QStringLiteral("<title>t</title><param name=\"flashvars\" value=\"") + flashvars +
            QStringLiteral("\"/><param name=\"quality\" value=\"high\"/>");
@@ -41,7 +41,7 @@ QString MetaCafePage(const QString& flashvars)
 
 // YouPorn: the closing quote is searched from "'file'" + 11, so a value of
 // 2 characters closes exactly there.
-QString YouPornPage(const QString& file)
+QString YouPornEdgePage(const QString& file)
 {
     return QStringLiteral("<title>t</title>so.addVariable('file', '") + file +
            QStringLiteral("');\nso.addVariable('autostart', 'true');");
@@ -49,7 +49,7 @@ QString YouPornPage(const QString& file)
 
 // YouTube: the arguments are read from the 280 characters after "swfArgs";
 // the object is padded so its closing brace stands at window position `at`.
-QString YouTubePage(int at)
+QString YouTubeEdgePage(int at)
 {
     const QString head = QStringLiteral(" = {\"video_id\": \"vid\", \"t\": \"tok\", \"sk\": \"key\"");
     return QStringLiteral("<title>t</title>var swfArgs") + head + QString(at - head.size(), u' ') +
@@ -58,28 +58,28 @@ QString YouTubePage(int at)
 
 const QString kYouTubeStream = QStringLiteral("http://www.youtube.com/get_video?video_id=");
 
-const EdgeCase kCases[] = {
+const EdgeCase kEdgeCases[] = {
     {"GoogleVideoSourceOf17RunsOnToTheNextQuote", CutGoogleVideoPage,
-     GoogleVideoPage(QStringLiteral("/p?videoUrl=abcde")), QStringLiteral("abcde\" allow=")},
+     GoogleVideoEdgePage(QStringLiteral("/p?videoUrl=abcde")), QStringLiteral("abcde\" allow=")},
     {"GoogleVideoSourceOf18ClosesAtTheOffset", CutGoogleVideoPage,
-     GoogleVideoPage(QStringLiteral("/p?videoUrl=abcdef")), QStringLiteral("abcdef")},
-    {"GoogleVideoSourceOf19", CutGoogleVideoPage, GoogleVideoPage(QStringLiteral("/p?videoUrl=abcdefg")),
+     GoogleVideoEdgePage(QStringLiteral("/p?videoUrl=abcdef")), QStringLiteral("abcdef")},
+    {"GoogleVideoSourceOf19", CutGoogleVideoPage, GoogleVideoEdgePage(QStringLiteral("/p?videoUrl=abcdefg")),
      QStringLiteral("abcdefg")},
     {"MetaCafeVariablesOf14RunOnToTheNextQuote", CutMetaCafePage,
-     MetaCafePage(QStringLiteral("mediaURL=abcde")), QStringLiteral("abcde\"/><param name=")},
+     MetaCafeEdgePage(QStringLiteral("mediaURL=abcde")), QStringLiteral("abcde\"/><param name=")},
     {"MetaCafeVariablesOf15CloseAtTheOffset", CutMetaCafePage,
-     MetaCafePage(QStringLiteral("mediaURL=abcdef")), QStringLiteral("abcdef")},
-    {"MetaCafeVariablesOf16", CutMetaCafePage, MetaCafePage(QStringLiteral("mediaURL=abcdefg")),
+     MetaCafeEdgePage(QStringLiteral("mediaURL=abcdef")), QStringLiteral("abcdef")},
+    {"MetaCafeVariablesOf16", CutMetaCafePage, MetaCafeEdgePage(QStringLiteral("mediaURL=abcdefg")),
      QStringLiteral("abcdefg")},
-    {"YouPornFileOf1RunsOnToTheNextQuote", CutYouPornPage, YouPornPage(QStringLiteral("a")),
+    {"YouPornFileOf1RunsOnToTheNextQuote", CutYouPornPage, YouPornEdgePage(QStringLiteral("a")),
      QStringLiteral("a');\nso.addVariable(")},
-    {"YouPornFileOf2ClosesAtTheOffset", CutYouPornPage, YouPornPage(QStringLiteral("ab")),
+    {"YouPornFileOf2ClosesAtTheOffset", CutYouPornPage, YouPornEdgePage(QStringLiteral("ab")),
      QStringLiteral("ab")},
-    {"YouPornFileOf3", CutYouPornPage, YouPornPage(QStringLiteral("abc")), QStringLiteral("abc")},
-    {"YouTubeBraceAtTheWindowsLastPlace", CutYouTubePage, YouTubePage(279),
+    {"YouPornFileOf3", CutYouPornPage, YouPornEdgePage(QStringLiteral("abc")), QStringLiteral("abc")},
+    {"YouTubeBraceAtTheWindowsLastPlace", CutYouTubePage, YouTubeEdgePage(279),
      kYouTubeStream + QStringLiteral("vid&t=tok&sk=key")},
     // No closing brace inside the window: no object, empty arguments.
-    {"YouTubeBraceJustOutsideTheWindow", CutYouTubePage, YouTubePage(280),
+    {"YouTubeBraceJustOutsideTheWindow", CutYouTubePage, YouTubeEdgePage(280),
      kYouTubeStream + QStringLiteral("&t=&sk=")},
 };
 
@@ -92,7 +92,7 @@ TEST_P(PageCutEdgeTest, CutsExactlyAtTheEdge)
     EXPECT_EQ(*cut.videoUrl, GetParam().videoUrl);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sites, PageCutEdgeTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Sites, PageCutEdgeTest, ::testing::ValuesIn(kEdgeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -21,14 +21,14 @@ std::string PlayerUrl(const QString& code)
     return "http://www.pornotube.com/player/player.php?" + query.toBase64().toStdString();
 }
 
-constexpr char kTyped[] = "http://www.pornotube.com/media.php?m=1234567";
+constexpr char kPornoTubeTyped[] = "http://www.pornotube.com/media.php?m=1234567";
 
 class PornoTubeTest : public ExtractorTest {
 protected:
     PornoTubeTest() : ExtractorTest(RecognisePornoTube) {}
 };
 
-struct RecognitionCase {
+struct PornoTubeCase {
     const char* name;
     QString typed;
     // The media code carried to the player service; null when the address is
@@ -37,13 +37,13 @@ struct RecognitionCase {
 };
 
 // Failure messages name the case, not its bytes.
-void PrintTo(const RecognitionCase& c, std::ostream* os)
+void PrintTo(const PornoTubeCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 class PornoTubeRecognitionTest : public PornoTubeTest,
-                                 public ::testing::WithParamInterface<RecognitionCase> {};
+                                 public ::testing::WithParamInterface<PornoTubeCase> {};
 
 TEST_P(PornoTubeRecognitionTest, AsksThePlayerServiceWithTheEncodedQuery)
 {
@@ -54,33 +54,33 @@ TEST_P(PornoTubeRecognitionTest, AsksThePlayerServiceWithTheEncodedQuery)
 INSTANTIATE_TEST_SUITE_P(
     Addresses, PornoTubeRecognitionTest,
     ::testing::Values(
-        RecognitionCase{"Plain", QString::fromLatin1(kTyped), QStringLiteral("1234567")},
+        PornoTubeCase{"Plain", QString::fromLatin1(kPornoTubeTyped), QStringLiteral("1234567")},
         // "m=abc&amp;local=true&amp;u=40" is 29 bytes: the code ends padded.
-        RecognitionCase{"PaddedCode", QStringLiteral("http://pornotube.com/media.php?m=abc"), QStringLiteral("abc")},
-        RecognitionCase{"OtherFieldsIgnored",
-                        QStringLiteral("http://www.pornotube.com/media.php?v=2&m=98765&ref=home"),
-                        QStringLiteral("98765")},
+        PornoTubeCase{"PaddedCode", QStringLiteral("http://pornotube.com/media.php?m=abc"), QStringLiteral("abc")},
+        PornoTubeCase{"OtherFieldsIgnored",
+                      QStringLiteral("http://www.pornotube.com/media.php?v=2&m=98765&ref=home"),
+                      QStringLiteral("98765")},
         // Carried raw, so the escape itself is encoded.
-        RecognitionCase{"CodeNotUnescaped", QStringLiteral("http://www.pornotube.com/media.php?m=a%20b"),
-                        QStringLiteral("a%20b")},
+        PornoTubeCase{"CodeNotUnescaped", QStringLiteral("http://www.pornotube.com/media.php?m=a%20b"),
+                      QStringLiteral("a%20b")},
         // Codes whose encoding holds '+' and '/', which go out unescaped.
-        RecognitionCase{"EncodingWithPlus", QStringLiteral("http://www.pornotube.com/media.php?m=~~~"),
-                        QStringLiteral("~~~")},
-        RecognitionCase{"EncodingWithSlash", QStringLiteral("http://www.pornotube.com/media.php?m=?>?"),
-                        QStringLiteral("?>?")},
-        RecognitionCase{"NonAsciiCodeAsUtf8", QStringLiteral("http://www.pornotube.com/media.php?m=é"),
-                        QStringLiteral("é")},
-        RecognitionCase{"NoCode", QStringLiteral("http://www.pornotube.com/media.php?v=2"), QString()},
-        RecognitionCase{"EmptyCode", QStringLiteral("http://www.pornotube.com/media.php?m=&v=2"), QString()},
-        RecognitionCase{"OtherPage", QStringLiteral("http://www.pornotube.com/channels.php?m=1234567"), QString()},
-        RecognitionCase{"PageOnlyInQuery",
-                        QStringLiteral("http://www.example.com/?go=pornotube.com/media.php&m=1234567"), QString()}),
+        PornoTubeCase{"EncodingWithPlus", QStringLiteral("http://www.pornotube.com/media.php?m=~~~"),
+                      QStringLiteral("~~~")},
+        PornoTubeCase{"EncodingWithSlash", QStringLiteral("http://www.pornotube.com/media.php?m=?>?"),
+                      QStringLiteral("?>?")},
+        PornoTubeCase{"NonAsciiCodeAsUtf8", QStringLiteral("http://www.pornotube.com/media.php?m=é"),
+                      QStringLiteral("é")},
+        PornoTubeCase{"NoCode", QStringLiteral("http://www.pornotube.com/media.php?v=2"), QString()},
+        PornoTubeCase{"EmptyCode", QStringLiteral("http://www.pornotube.com/media.php?m=&v=2"), QString()},
+        PornoTubeCase{"OtherPage", QStringLiteral("http://www.pornotube.com/channels.php?m=1234567"), QString()},
+        PornoTubeCase{"PageOnlyInQuery",
+                      QStringLiteral("http://www.example.com/?go=pornotube.com/media.php&m=1234567"), QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PornoTubeTest, BuildsTheStreamAddressFromTheAnswer)
 {
     server.Serve(PlayerUrl("1234567"), PornoTubeAnswer("Hot clip (vol 2)", "U1", "M1"));
-    Parse(QString::fromLatin1(kTyped));
+    Parse(QString::fromLatin1(kPornoTubeTyped));
 
     EXPECT_TRUE(Found());
     EXPECT_EQ(FileName(), QStringLiteral("PornoTube - Hot clip (vol 2).avi"));
@@ -106,7 +106,7 @@ TEST_F(PornoTubeTest, AnswerVariants)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.Serve(PlayerUrl("1234567"), c.answer);
-        Parse(QString::fromLatin1(kTyped));
+        Parse(QString::fromLatin1(kPornoTubeTyped));
         EXPECT_TRUE(Found());
         EXPECT_EQ(FileName(), c.fileName);
         EXPECT_EQ(VideoUrl(), c.videoUrl);

@@ -11,15 +11,15 @@
 
 namespace {
 
-constexpr char kTyped[] = "http://www.youporn.com/watch/12345/hot-title/";
-constexpr char kPage[] = "http://www.youporn.com/watch/12345?user_choice=Enter";
+constexpr char kYouPornTyped[] = "http://www.youporn.com/watch/12345/hot-title/";
+constexpr char kYouPornPage[] = "http://www.youporn.com/watch/12345?user_choice=Enter";
 
 class YouPornTest : public ExtractorTest {
 protected:
     YouPornTest() : ExtractorTest(RecogniseYouPorn) {}
 };
 
-struct RecognitionCase {
+struct YouPornCase {
     const char* name;
     QString typed;
     // The page address fetched; empty when the address is not recognised.
@@ -27,13 +27,13 @@ struct RecognitionCase {
 };
 
 // Failure messages name the case, not its bytes.
-void PrintTo(const RecognitionCase& c, std::ostream* os)
+void PrintTo(const YouPornCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 class YouPornRecognitionTest : public YouPornTest,
-                               public ::testing::WithParamInterface<RecognitionCase> {};
+                               public ::testing::WithParamInterface<YouPornCase> {};
 
 TEST_P(YouPornRecognitionTest, RebuildsThePageAddressFromTheDigits)
 {
@@ -44,23 +44,23 @@ TEST_P(YouPornRecognitionTest, RebuildsThePageAddressFromTheDigits)
 INSTANTIATE_TEST_SUITE_P(
     Addresses, YouPornRecognitionTest,
     ::testing::Values(
-        RecognitionCase{"DigitsThenMoreText", QString::fromLatin1(kTyped), kPage},
-        RecognitionCase{"DigitsOnly", QStringLiteral("http://youporn.com/watch/12345"), kPage},
+        YouPornCase{"DigitsThenMoreText", QString::fromLatin1(kYouPornTyped), kYouPornPage},
+        YouPornCase{"DigitsOnly", QStringLiteral("http://youporn.com/watch/12345"), kYouPornPage},
         // Every digit counts, the last of them too.
-        RecognitionCase{"EveryDigit", QStringLiteral("http://www.youporn.com/watch/9876543210/x/"),
-                        "http://www.youporn.com/watch/9876543210?user_choice=Enter"},
-        RecognitionCase{"QueryIgnored", QStringLiteral("http://www.youporn.com/watch/12345?user_choice=Leave&x=9"),
-                        kPage},
-        RecognitionCase{"DigitsUpToALetter", QStringLiteral("http://www.youporn.com/watch/0042x9/"),
-                        "http://www.youporn.com/watch/0042?user_choice=Enter"},
-        RecognitionCase{"LetterFirstGivesAnEmptyId", QStringLiteral("http://www.youporn.com/watch/abc/"),
-                        "http://www.youporn.com/watch/?user_choice=Enter"},
-        RecognitionCase{"NothingAfterTheMarker", QStringLiteral("http://www.youporn.com/watch/"),
-                        "http://www.youporn.com/watch/?user_choice=Enter"},
-        RecognitionCase{"MarkerWithoutSlash", QStringLiteral("http://www.youporn.com/watch?v=12345"), ""},
-        RecognitionCase{"MarkerOnlyInQuery", QStringLiteral("http://www.example.com/?go=youporn.com/watch/12345"),
-                        ""},
-        RecognitionCase{"OtherPage", QStringLiteral("http://www.youporn.com/browse/12345/"), ""}),
+        YouPornCase{"EveryDigit", QStringLiteral("http://www.youporn.com/watch/9876543210/x/"),
+                    "http://www.youporn.com/watch/9876543210?user_choice=Enter"},
+        YouPornCase{"QueryIgnored", QStringLiteral("http://www.youporn.com/watch/12345?user_choice=Leave&x=9"),
+                    kYouPornPage},
+        YouPornCase{"DigitsUpToALetter", QStringLiteral("http://www.youporn.com/watch/0042x9/"),
+                    "http://www.youporn.com/watch/0042?user_choice=Enter"},
+        YouPornCase{"LetterFirstGivesAnEmptyId", QStringLiteral("http://www.youporn.com/watch/abc/"),
+                    "http://www.youporn.com/watch/?user_choice=Enter"},
+        YouPornCase{"NothingAfterTheMarker", QStringLiteral("http://www.youporn.com/watch/"),
+                    "http://www.youporn.com/watch/?user_choice=Enter"},
+        YouPornCase{"MarkerWithoutSlash", QStringLiteral("http://www.youporn.com/watch?v=12345"), ""},
+        YouPornCase{"MarkerOnlyInQuery", QStringLiteral("http://www.example.com/?go=youporn.com/watch/12345"),
+                    ""},
+        YouPornCase{"OtherPage", QStringLiteral("http://www.youporn.com/browse/12345/"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(YouPornTest, TakesTitleAndStreamAddressAsWritten)
@@ -68,8 +68,8 @@ TEST_F(YouPornTest, TakesTitleAndStreamAddressAsWritten)
     // Escapes and entities are the player's business: nothing is decoded.
     const std::string file =
         "http://download.youporn.com/download/12345/flv/12345_hot.flv?xml=1&amp;e=2%20x";
-    server.Serve(kPage, YouPornPage("Hot &amp; title: vol 2", file));
-    Parse(QString::fromLatin1(kTyped));
+    server.Serve(kYouPornPage, YouPornPage("Hot &amp; title: vol 2", file));
+    Parse(QString::fromLatin1(kYouPornTyped));
 
     EXPECT_TRUE(Found());
     EXPECT_EQ(FileName(), QStringLiteral("Hot amp title vol 2.avi"));
@@ -97,8 +97,8 @@ TEST_F(YouPornTest, PlayerVariableVariants)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server.Serve(kPage, c.page);
-        Parse(QString::fromLatin1(kTyped));
+        server.Serve(kYouPornPage, c.page);
+        Parse(QString::fromLatin1(kYouPornTyped));
         EXPECT_EQ(Found(), c.found);
         EXPECT_EQ(VideoUrl(), c.videoUrl);
         EXPECT_EQ(FileName(), c.found ? QStringLiteral("Clip.avi") : QString());
@@ -107,8 +107,8 @@ TEST_F(YouPornTest, PlayerVariableVariants)
 
 TEST_F(YouPornTest, PageWithoutTitleIsNotFound)
 {
-    server.Serve(kPage, "<html>so.addVariable('file', 'http://v.example/a.flv');</html>");
-    Parse(QString::fromLatin1(kTyped));
+    server.Serve(kYouPornPage, "<html>so.addVariable('file', 'http://v.example/a.flv');</html>");
+    Parse(QString::fromLatin1(kYouPornTyped));
     EXPECT_FALSE(Found());
     EXPECT_TRUE(FileName().isEmpty());
     EXPECT_TRUE(VideoUrl().isEmpty());
@@ -125,8 +125,8 @@ TEST_F(YouPornTest, TitleMustCloseWithin240Characters)
     };
     for (const auto& [title, fileName] : cases) {
         SCOPED_TRACE(title.size());
-        server.Serve(kPage, YouPornPage(title, "http://v.example/a.flv"));
-        Parse(QString::fromLatin1(kTyped));
+        server.Serve(kYouPornPage, YouPornPage(title, "http://v.example/a.flv"));
+        Parse(QString::fromLatin1(kYouPornTyped));
         EXPECT_TRUE(Found());
         EXPECT_EQ(FileName(), fileName);
         EXPECT_EQ(VideoUrl(), QStringLiteral("http://v.example/a.flv"));

@@ -15,7 +15,7 @@ protected:
     YouTubeTest() : ExtractorTest(RecogniseYouTube) {}
 };
 
-struct RecognitionCase {
+struct YouTubeCase {
     const char* name;
     QString typed;
     // The page address fetched; empty when the address is not recognised.
@@ -23,13 +23,13 @@ struct RecognitionCase {
 };
 
 // Failure messages name the case, not its bytes.
-void PrintTo(const RecognitionCase& c, std::ostream* os)
+void PrintTo(const YouTubeCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 class YouTubeRecognitionTest : public YouTubeTest,
-                               public ::testing::WithParamInterface<RecognitionCase> {};
+                               public ::testing::WithParamInterface<YouTubeCase> {};
 
 TEST_P(YouTubeRecognitionTest, RebuildsThePageAddressFromTheId)
 {
@@ -40,22 +40,22 @@ TEST_P(YouTubeRecognitionTest, RebuildsThePageAddressFromTheId)
 INSTANTIATE_TEST_SUITE_P(
     Addresses, YouTubeRecognitionTest,
     ::testing::Values(
-        RecognitionCase{"Plain", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"),
-                        "http://www.youtube.com/watch?v=abcdefgh123"},
-        RecognitionCase{"IdOf8", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh"),
-                        "http://www.youtube.com/watch?v=abcdefgh"},
-        RecognitionCase{"IdOf18", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqr"),
-                        "http://www.youtube.com/watch?v=abcdefghijklmnopqr"},
-        RecognitionCase{"IdOf7", QStringLiteral("http://www.youtube.com/watch?v=abcdefg"), ""},
-        RecognitionCase{"IdOf19", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqrs"), ""},
-        RecognitionCase{"NoId", QStringLiteral("http://www.youtube.com/watch?feature=x"), ""},
-        RecognitionCase{"IdAfterOtherFieldsOnlyIdCarried",
-                        QStringLiteral("https://uk.youtube.com/watch?feature=related&v=Xy_z-0123ab&t=5"),
-                        "http://www.youtube.com/watch?v=Xy_z-0123ab"},
-        RecognitionCase{"WatchOnlyInQuery",
-                        QStringLiteral("http://www.example.com/?go=youtube.com/watch&v=abcdefgh123"), ""},
-        RecognitionCase{"OtherSite", QStringLiteral("http://www.youtube.com/user/abcdefgh123"), ""},
-        RecognitionCase{"NotAnAddress", QStringLiteral("cats & dogs"), ""}),
+        YouTubeCase{"Plain", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"),
+                    "http://www.youtube.com/watch?v=abcdefgh123"},
+        YouTubeCase{"IdOf8", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh"),
+                    "http://www.youtube.com/watch?v=abcdefgh"},
+        YouTubeCase{"IdOf18", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqr"),
+                    "http://www.youtube.com/watch?v=abcdefghijklmnopqr"},
+        YouTubeCase{"IdOf7", QStringLiteral("http://www.youtube.com/watch?v=abcdefg"), ""},
+        YouTubeCase{"IdOf19", QStringLiteral("http://www.youtube.com/watch?v=abcdefghijklmnopqrs"), ""},
+        YouTubeCase{"NoId", QStringLiteral("http://www.youtube.com/watch?feature=x"), ""},
+        YouTubeCase{"IdAfterOtherFieldsOnlyIdCarried",
+                    QStringLiteral("https://uk.youtube.com/watch?feature=related&v=Xy_z-0123ab&t=5"),
+                    "http://www.youtube.com/watch?v=Xy_z-0123ab"},
+        YouTubeCase{"WatchOnlyInQuery",
+                    QStringLiteral("http://www.example.com/?go=youtube.com/watch&v=abcdefgh123"), ""},
+        YouTubeCase{"OtherSite", QStringLiteral("http://www.youtube.com/user/abcdefgh123"), ""},
+        YouTubeCase{"NotAnAddress", QStringLiteral("cats & dogs"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(YouTubeTest, TakesTitleAndStreamAddressFromThePage)

@@ -1,6 +1,9 @@
 #pragma once
 
-// The heavy headers nearly every test reads, parsed once per test program.
+// The heavy headers nearly every test reads, parsed once for all test
+// programs, and the readable QString values in every failure message.
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 

@@ -2,6 +2,11 @@
 
 #include <string>
 
+// The YouTube clip the job and window tests fetch: its watch page and the
+// stream address its page names.
+inline constexpr char kYouTubeClipWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
+inline constexpr char kYouTubeClipStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
+
 // Pages as the sites write them, cut down to what the extractors read.
 
 inline std::string YouTubePage(const std::string& title, const std::string& videoId,

@@ -30,5 +30,13 @@ private:
     bool m_idle = false;
 };
 
+// The messages of one job, in order.
+using Messages = std::vector<StatusRecorder::Message>;
+
+// A job that downloaded and converted its video, and one that found no video
+// and searched for the typed words instead.
+inline const Messages kConvertedRun{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {0, 0}};
+inline const Messages kSearchedRun{{1, 0}, {4, 0}, {5, 0}, {0, 0}};
+
 // Tests that deliver queued signals need one application object per process.
 void EnsureCoreApplication();

@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr char kWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
-constexpr char kStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
-
 class JobWindowTest : public DialogTest {
 protected:
     static void SetUpTestSuite()
@@ -69,10 +66,9 @@ protected:
 
     JobWindowTest()
     {
-        server.Serve(kWatch, YouTubePage("My clip", "abcdefgh123", "tok", "key"));
-        server.ServeFile(kStream, s_shortFlv);
+        server.Serve(kYouTubeClipWatch, YouTubePage("My clip", "abcdefgh123", "tok", "key"));
+        server.ServeFile(kYouTubeClipStream, s_shortFlv);
     }
-
 
     // Types the address into the box and presses the download button, as a person does.
     void TypeAndDownload(const QString& address)
@@ -119,10 +115,10 @@ protected:
 TEST_F(JobWindowTest, TypedAddressBecomesAnAviFile)
 {
     ShowDialog();
-    TypeAndDownload(QString::fromLatin1(kWatch));
+    TypeAndDownload(QString::fromLatin1(kYouTubeClipWatch));
     // At once, before any word from the job; the button stays for the next address.
     EXPECT_TRUE(DownloadButton(*dlg).isEnabled());
-    EXPECT_EQ(LinkBox(*dlg).text(), QString::fromLatin1(kWatch));
+    EXPECT_EQ(LinkBox(*dlg).text(), QString::fromLatin1(kYouTubeClipWatch));
     EXPECT_EQ(Entry(), "Started...\n");
 
     ASSERT_TRUE(WaitForJobEnd());
@@ -185,9 +181,9 @@ TEST_F(JobWindowTest, UnknownAddressOpensTheSearch)
 
 TEST_F(JobWindowTest, FailureSaysWhy)
 {
-    server.Serve(kStream, "short", "video/x-flv");
+    server.Serve(kYouTubeClipStream, "short", "video/x-flv");
     ShowDialog();
-    TypeAndDownload(QString::fromLatin1(kWatch));
+    TypeAndDownload(QString::fromLatin1(kYouTubeClipWatch));
     ASSERT_TRUE(WaitForJobEnd());
     EXPECT_TRUE(Entry().endsWith(" Error!\nThe stream is shorter than 12 bytes\n"))
         << Entry().toStdString();
@@ -222,11 +218,11 @@ TEST_F(JobWindowTest, NewsWaitForTheJobAndComeOnceAfterIt)
 // closes: the window goes, the job stops, nothing is left behind.
 TEST_F(JobWindowTest, ClosingMidDownloadLeavesNothing)
 {
-    server.ServeTrickle(kStream);
+    server.ServeTrickle(kYouTubeClipStream);
     for (int round = 0; round < 6; ++round) {
         OpenDialog();
         ShowDialog();
-        TypeAndDownload(QString::fromLatin1(kWatch));
+        TypeAndDownload(QString::fromLatin1(kYouTubeClipWatch));
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
                 return Job().Downloaded() >= 24 && TempFiles().size() == 1;
@@ -238,11 +234,11 @@ TEST_F(JobWindowTest, ClosingMidDownloadLeavesNothing)
 
 TEST_F(JobWindowTest, ClosingMidConversionLeavesNothing)
 {
-    server.ServeFile(kStream, LongFlv());
+    server.ServeFile(kYouTubeClipStream, LongFlv());
     for (int round = 0; round < 3; ++round) {
         OpenDialog();
         ShowDialog();
-        TypeAndDownload(QString::fromLatin1(kWatch));
+        TypeAndDownload(QString::fromLatin1(kYouTubeClipWatch));
         ASSERT_TRUE(QTest::qWaitFor([this] { return Entry().contains("Saving to"); }, 30000));
         CloseMidJobAndExpectNothingLeft(round);
     }

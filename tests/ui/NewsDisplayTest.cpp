@@ -17,7 +17,7 @@ void PrintTo(const NewsCase& newsCase, std::ostream* out)
     *out << newsCase.name;
 }
 
-const QColor kNormal = ActivityLog::kNormalText;
+const QColor kNewsNormal = ActivityLog::kNormalText;
 
 class NewsDisplayTest : public DialogTest, public ::testing::WithParamInterface<NewsCase> {};
 
@@ -35,15 +35,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NewsCase{"TextThenLink",
                  R"(jsInfo({"l00": "THello\n", "l01": "Lhttp://www.tamble.example/n\n"}))",
-                 {{"Hello\n", kNormal, true, false},
-                  {"http://www.tamble.example/n\n", kNormal, false, true}}},
+                 {{"Hello\n", kNewsNormal, true, false},
+                  {"http://www.tamble.example/n\n", kNewsNormal, false, true}}},
         NewsCase{"OnlyFortyKeys", R"(jsInfo {"l40": "Tforty\n", "l05": "Tfive\n"})",
-                 {{"five\n", kNormal, true, false}}},
+                 {{"five\n", kNewsNormal, true, false}}},
         NewsCase{"OtherKindsAndEmptyValuesSkipped",
                  R"(jsInfo {"l00": "Xnope\n", "l01": "", "l02": "T", "l03": "Tstill here\n"})",
-                 {{"still here\n", kNormal, true, false}}},
+                 {{"still here\n", kNewsNormal, true, false}}},
         NewsCase{"KeysInAnyOrder", R"(jsInfo {"l02": "Tc", "l00": "Ta", "l01": "Tb"})",
-                 {{"abc", kNormal, true, false}}},
+                 {{"abc", kNewsNormal, true, false}}},
         NewsCase{"NoObject", R"(jsInfo but no object)", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

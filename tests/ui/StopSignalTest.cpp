@@ -18,17 +18,14 @@
 
 namespace {
 
-constexpr char kWatch[] = "http://www.youtube.com/watch?v=abcdefgh123";
-constexpr char kStream[] = "http://www.youtube.com/get_video?video_id=abcdefgh123&t=tok&sk=key";
-
 class StopSignalTest : public ::testing::TestWithParam<int> {
 protected:
     StopSignalTest()
     {
         QDir(home.path()).mkpath(QStringLiteral("config"));
         QDir(home.path()).mkpath(QStringLiteral("tmp"));
-        server.Serve(kWatch, YouTubePage("My clip", "abcdefgh123", "tok", "key"));
-        server.ServeTrickle(kStream);
+        server.Serve(kYouTubeClipWatch, YouTubePage("My clip", "abcdefgh123", "tok", "key"));
+        server.ServeTrickle(kYouTubeClipStream);
     }
 
     void Start(QProcess& process) const
@@ -37,7 +34,7 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(TAMBLE_PATH), {QString::fromLatin1(kWatch)});
+        process.start(QStringLiteral(TAMBLE_PATH), {QString::fromLatin1(kYouTubeClipWatch)});
         ASSERT_TRUE(process.waitForStarted());
     }
 

@@ -28,7 +28,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using Fields = std::map<QString, QString>;
 
 // The check request as the proxy sees it.
@@ -133,7 +132,7 @@ protected:
     {
         server.ServeHandler(kCheck, [hold = hold](const auto&, httplib::Response& response) {
             hold->Arrive();
-            hold->WaitForRelease(60s);
+            hold->WaitForRelease(std::chrono::seconds(60));
             response.set_content(kTextAndLink, "text/javascript");
         });
     }
@@ -251,7 +250,7 @@ TEST_F(NewsCheckerTest, RetriesAfterDroppedConnectionsUntilAnswered)
             response.set_content(kTextAndLink, "text/javascript");
     });
 
-    NewsChecker version(100ms);
+    NewsChecker version(std::chrono::milliseconds(100));
     recorder.Follow(version);
     version.Start();
     ASSERT_TRUE(ProcessEventsUntil([&] { return version.Finished(); }));
@@ -267,7 +266,7 @@ TEST_F(NewsCheckerTest, NewsReachTheTargetSetAfterStart)
     ServeHeldCheck();
     NewsChecker version;
     version.Start();
-    ASSERT_TRUE(hold->WaitForArrival(20s));
+    ASSERT_TRUE(hold->WaitForArrival(std::chrono::seconds(20)));
     recorder.Follow(version);
     hold->Release();
 
@@ -281,12 +280,12 @@ TEST_F(NewsCheckerTest, NewsReachTheTargetSetAfterStart)
 TEST_F(NewsCheckerTest, DestroyingTheCheckerEndsItsWaitBeforeARetry)
 {
     server.ServeHandler(kCheck, [](const auto&, httplib::Response& response) { DropConnection(response); });
-    auto version = std::make_unique<NewsChecker>(1h);
+    auto version = std::make_unique<NewsChecker>(std::chrono::hours(1));
     recorder.Follow(*version);
     version->Start();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !server.Requests().empty(); }));
 
-    EXPECT_TRUE(DestroyWithin(std::move(version), 20s));
+    EXPECT_TRUE(DestroyWithin(std::move(version), std::chrono::seconds(20)));
     ExpectCheckRequests(1);
     ProcessEventsUntil([] { return true; });
     EXPECT_EQ(recorder.Count(), 0);
@@ -298,10 +297,10 @@ TEST_F(NewsCheckerTest, DestroyingTheCheckerAbortsASilentService)
     auto version = std::make_unique<NewsChecker>();
     recorder.Follow(*version);
     version->Start();  // returns while the service says nothing
-    ASSERT_TRUE(hold->WaitForArrival(20s));
+    ASSERT_TRUE(hold->WaitForArrival(std::chrono::seconds(20)));
     EXPECT_FALSE(version->Finished());
 
-    EXPECT_TRUE(DestroyWithin(std::move(version), 20s));
+    EXPECT_TRUE(DestroyWithin(std::move(version), std::chrono::seconds(20)));
     ProcessEventsUntil([] { return true; });
     EXPECT_EQ(recorder.Count(), 0);
 }
@@ -323,8 +322,6 @@ TEST_F(NewsCheckerTest, StopBeforeStartKeepsTheCheckerQuiet)
     EXPECT_FALSE(version.Answered());
     EXPECT_TRUE(server.Requests().empty());
 }
-
-}  // namespace
 
 // A port with nothing listening on it, for now.
 int ClosedPort()
@@ -348,11 +345,11 @@ TEST_F(NewsCheckerTest, RefusedConnectionsAreRetriedUntilTheServiceListens)
     ASSERT_GT(port, 0);
     ProxyEnvironment refusing(QStringLiteral("http://127.0.0.1:%1").arg(port));
 
-    NewsChecker version(50ms);
+    NewsChecker version(std::chrono::milliseconds(50));
     recorder.Follow(version);
     version.Start();
     // Several attempts are refused in this time; none of them ends the checker.
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_FALSE(version.Finished());
 
     httplib::Server late;
@@ -370,3 +367,5 @@ TEST_F(NewsCheckerTest, RefusedConnectionsAreRetriedUntilTheServiceListens)
     EXPECT_EQ(version.Fields().GetValue(QStringLiteral("l00")), QStringLiteral("THello\n"));
     EXPECT_EQ(recorder.Count(), 1);
 }
+
+}  // namespace

@@ -29,8 +29,6 @@ struct PictureCase {
 
 class GifResourceTest : public ::testing::TestWithParam<PictureCase> {};
 
-} // namespace
-
 // Each picture decodes at its own size whatever its format; the button faces
 // carry their mask colour in the corner.
 TEST_P(GifResourceTest, DecodesAtItsOwnSize)
@@ -176,3 +174,5 @@ TEST(SkinResourceTest, CursorIconAndStripHaveTheirSizes)
         EXPECT_EQ(cell.pixelColor(0, 15), QColor(Qt::white)) << "image " << image;
     }
 }
+
+} // namespace

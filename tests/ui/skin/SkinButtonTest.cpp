@@ -123,8 +123,6 @@ QPixmap Marked(QSize size, QPoint marker)
 const State kAllStates[] = {State::Normal, State::Hover, State::Pressed, State::Focused,
                             State::FocusedHover};
 
-} // namespace
-
 // The frame lies on the button's outer pixels in every state, drawn over a
 // face that is larger than the button.
 TEST_F(SkinButtonTest, FrameRingsOverTheFaceInEveryState)
@@ -304,8 +302,6 @@ TEST_F(SkinButtonTest, SystemColourChangeResetsTheFaces)
     EXPECT_TRUE(followed);
 }
 
-namespace {
-
 // Disabling a button hands the focus on to the next tab stop after it in its
 // parent, wrapping around, wherever the focus was; to the parent when no
 // other control takes it.
@@ -318,8 +314,6 @@ struct FocusCase {
 };
 
 class ButtonFocusTest : public ::testing::TestWithParam<FocusCase> {};
-
-} // namespace
 
 TEST_P(ButtonFocusTest, DisablingMovesTheFocusToTheNextTabStop)
 {
@@ -361,3 +355,5 @@ INSTANTIATE_TEST_SUITE_P(
                       FocusCase{"ButtonHadTheFocusAndIsLast", "eeb", 2, 0},
                       FocusCase{"NoOtherStopGoesToTheParent", "b", 0, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
