@@ -11,6 +11,7 @@
 #include "download/DownloadJob.h"
 #include "download/JobPresenter.h"
 #include "download/JobQueue.h"
+#include "platform/ProgramSettings.h"
 #include "version/ProgramVersion.h"
 
 #include <QCoreApplication>
@@ -113,7 +114,10 @@ int main(int argc, char* argv[])
     // Several addresses, or one page that gave several videos, are reported
     // video by video.
     bool several = addresses->size() > 1;
-    int videos = static_cast<int>(addresses->size());
+    JobSettings settings;
+    settings.extractorProgram = ProgramSettings::ExtractorProgram();
+    settings.makerWeb = ProgramSettings::MakerWeb();
+    settings.profile = options.profile;
 
     DownloadJob job;
     const bool live = isatty(STDOUT_FILENO) == 1;
@@ -122,23 +126,24 @@ int main(int argc, char* argv[])
     ConsoleStatus console(presenter, stdout, live);
 
     JobQueue queue(job);
-    queue.SetProfile(options.profile);
+    queue.SetSettings(settings);
     QObject::connect(&queue, &JobQueue::jobStarted, [&queue] {
         std::fputs("Started...\n", stdout);
         std::fflush(stdout);
-        // Start clears the abort flag: a signal that came before it, or
-        // between two jobs, still counts.
+        // A signal that came before the start, or between two jobs, still
+        // counts.
         if (StopSignal() != 0)
             queue.Abort();
     });
     // The queue tells of a job's end after its entry is complete: the
     // reason and the kept stream go to stderr, the search address under the
     // entry.
+    JobOutcome last;
     QObject::connect(&queue, &JobQueue::jobFinished, [&](const QString& address, const JobOutcome& outcome) {
-        if (!outcome.videos.isEmpty()) {
+        if (outcome.videos.isEmpty())
+            last = outcome;
+        else
             several = true;
-            videos += static_cast<int>(outcome.videos.size()) - 1;
-        }
         if (StopSignal() != 0) {
             // Nothing more starts; an entry cut short has no remarks.
             queue.Abort();
@@ -168,13 +173,12 @@ int main(int argc, char* argv[])
     SetStopTarget(nullptr);
 
     const int signal = StopSignal();
-    const JobOutcome& outcome = job.Outcome();
+    const int videos = tally.Asked();
     const int exitStatus = several ? QueueExitStatus(signal, tally.saved, videos)
-                                   : ExitStatusFor(signal, outcome.Searched(), outcome.error);
-    if (signal != 0 && exitStatus != EXIT_SAVED) {
+                                   : ExitStatusFor(signal, last.Searched(), last.error);
+    if (signal != 0 && exitStatus != EXIT_SAVED)
         PrintError(signal == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("terminated"));
-        return exitStatus;
-    }
+    // The stopped video counts as not saved; those never started too.
     if (several)
         std::fprintf(stderr, "%s\n", Summary(tally, videos).toLocal8Bit().constData());
     return exitStatus;

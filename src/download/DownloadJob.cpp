@@ -2,13 +2,9 @@
 
 #include "convert/ConverterLoader.h"
 
-namespace {
+static_assert(std::atomic<Job*>::is_always_lock_free, "the running job is read in a signal handler");
 
-constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)";
-
-}  // namespace
-
-DownloadJob::DownloadJob() : m_session(QString::fromLatin1(kUserAgent)) {}
+DownloadJob::DownloadJob() = default;
 
 DownloadJob::~DownloadJob()
 {
@@ -19,11 +15,23 @@ DownloadJob::~DownloadJob()
     WaitForConverterLoad();
 }
 
-void DownloadJob::Start(const JobRequest& request)
+void DownloadJob::Start(std::shared_ptr<Job> job)
 {
     Wait();
-    m_session.ResetAbort();
-    m_worker = std::thread(&DownloadJob::Run, this, request);
+    m_running.store(job.get());
+    m_previous = std::exchange(m_job, std::move(job));
+    m_worker = std::thread([this, job = m_job] { RunJob(*job); });
+}
+
+void DownloadJob::Start(const JobRequest& request)
+{
+    Start(std::make_shared<Job>(request, m_settings));
+}
+
+void DownloadJob::Abort() noexcept
+{
+    if (Job* job = m_running.load())
+        job->Stop();
 }
 
 void DownloadJob::Wait()
@@ -34,12 +42,17 @@ void DownloadJob::Wait()
 
 void DownloadJob::Run(const JobRequest& request)
 {
-    {
-        // Gone, with its temp file and early conversion, before the end is told.
-        JobRun run(m_session, m_figures,
-                   [this](JobStage stage, const QString& outputPath) { emit stageChanged(stage, outputPath); });
-        m_outcome = run.Run(request);
-    }
+    auto job = std::make_shared<Job>(request, m_settings);
+    m_running.store(job.get());
+    m_previous = std::exchange(m_job, job);
+    RunJob(*job);
+}
+
+void DownloadJob::RunJob(Job& job)
+{
+    m_outcome = job.Run(m_figures, [this](JobStage stage, const QString& outputPath) {
+        emit stageChanged(stage, outputPath);
+    });
     m_figures.stage = JobStage::Done;
     emit finished(m_outcome);
     // Read by the window to tell whether a job runs.

@@ -1,38 +1,41 @@
 #pragma once
 
+#include "download/Job.h"
 #include "download/JobOutcome.h"
 #include "download/JobRequest.h"
-#include "download/JobRun.h"
+#include "download/JobSettings.h"
 #include "download/JobStatus.h"
-#include "platform/HttpSession.h"
 
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
-// One download job at a time: recognise the input, fetch its page and
-// stream, convert it into an AVI file. Runs on a worker thread; its stage
-// changes and its outcome reach the receivers' threads as queued signals.
+// Runs jobs one at a time on a worker thread of its own; their stage
+// changes and outcomes reach the receivers' threads as queued signals.
 class DownloadJob : public QObject {
     Q_OBJECT
 public:
     DownloadJob();
-    // Stops a running job (transfer or conversion aborted, temp file removed)
-    // and waits for its thread.
+    // Stops a running job (transfer or conversion stopped, its files
+    // removed) and waits for its thread.
     ~DownloadJob() override;
 
-    // Starts a job on a new worker thread, with a copy of the request.
+    // What the jobs that Start(request) makes run with, from then on.
+    void SetSettings(JobSettings settings) { m_settings = std::move(settings); }
+    const JobSettings& Settings() const { return m_settings; }
+
+    // Starts the job on a new worker thread, once the last one has ended.
+    void Start(std::shared_ptr<Job> job);
+    // A new job for the request, with the settings above.
     void Start(const JobRequest& request);
-    // Stops the running transfer or conversion at once; the job then ends
-    // with an error. Safe from any thread and from a signal handler.
-    void Abort() noexcept { m_session.Abort(); }
+    // Stops the running job at once; it then ends as stopped. Nothing
+    // happens between jobs. Safe from any thread and from a signal handler.
+    void Abort() noexcept;
     // Waits for the worker of the last job to end.
     void Wait();
-
-    // The job's HTTP session: its retry and stall settings apply to the
-    // jobs started after a change.
-    HttpSession& Session() { return m_session; }
 
     // The live figures, for a timer on any thread (relaxed atomics; a stale
     // value only shows an older figure).
@@ -54,9 +57,17 @@ signals:
     void finished(const JobOutcome& outcome);
 
 private:
-    HttpSession m_session;
+    void RunJob(Job& job);
+
+    JobSettings m_settings;
     LiveFigures m_figures;
     // The worker's, until finished() is emitted.
     JobOutcome m_outcome;
+    // The running (or last) job, and the one before it: a signal handler
+    // that read the running one just before a new start still reaches a
+    // live object.
+    std::shared_ptr<Job> m_job;
+    std::shared_ptr<Job> m_previous;
+    std::atomic<Job*> m_running{nullptr};
     std::thread m_worker;
 };

@@ -1,19 +1,12 @@
 #pragma once
 
 #include "download/JobStatus.h"
+#include "extractor/PageVideo.h"
 
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QtGlobal>
-
-// One of the videos of a page that holds several: a job of its own, which
-// asks for that video alone and never lists the page again.
-struct PageItem {
-    QString title;
-    // Its place on the page, from 1; 0 for an address as typed.
-    int position = 0;
-};
 
 // What a finished job hands back, in one value.
 struct JobOutcome {
@@ -36,11 +29,12 @@ struct JobOutcome {
     // The maker's search for the address, when nothing recognised it: the
     // window opens it, tamble-get prints it.
     QString searchUrl;
-    // The page holds several videos: each becomes a job of the queue, and
+    // The page holds several videos: each becomes a job of its own, and
     // this job fetched nothing.
-    QList<PageItem> videos;
+    QList<PageEntry> videos;
 
     bool Failed() const { return error != JobError::None; }
+    bool Stopped() const { return error == JobError::Stopped; }
     bool Searched() const { return reached == JobStage::Searching; }
     // The reason of a failure, else the note.
     const QString& Remark() const { return Failed() ? reason : note; }

@@ -3,6 +3,7 @@
 #include "download/DownloadJob.h"
 
 #include <algorithm>
+#include <utility>
 
 JobQueue::JobQueue(DownloadJob& job, QObject* parent) : QObject(parent), m_job(job)
 {
@@ -11,7 +12,7 @@ JobQueue::JobQueue(DownloadJob& job, QObject* parent) : QObject(parent), m_job(j
 
 void JobQueue::Add(const QString& address, const QString& folder)
 {
-    m_waiting.append({address, folder, {}});
+    m_waiting.append(std::make_shared<Job>(JobRequest(address, folder), m_settings));
     if (m_running) {
         emit waitingChanged(m_waiting.size());
         return;
@@ -24,10 +25,11 @@ void JobQueue::Add(const QString& address, const QString& folder)
 
 bool JobQueue::Holds(const QString& address, const QString& folder) const
 {
-    const auto same = [&](const Entry& entry) {
-        return entry.address.trimmed() == address.trimmed() && entry.folder.trimmed() == folder.trimmed();
+    const auto same = [&](const std::shared_ptr<Job>& job) {
+        return job->Request().address.trimmed() == address.trimmed() &&
+               job->Request().folder.trimmed() == folder.trimmed();
     };
-    return (m_current && same(*m_current)) || std::any_of(m_waiting.cbegin(), m_waiting.cend(), same);
+    return (m_current && same(m_current)) || std::any_of(m_waiting.cbegin(), m_waiting.cend(), same);
 }
 
 void JobQueue::Abort()
@@ -38,7 +40,7 @@ void JobQueue::Abort()
     m_tally.stopped = true;
     if (m_current) {
         m_stopping = true;
-        m_job.Abort();
+        m_current->Stop();
     }
 }
 
@@ -47,9 +49,8 @@ bool JobQueue::StopCurrent()
     if (!CanStopCurrent())
         return false;
     m_stopping = true;
-    // Harmless when the job has just ended by itself: its outcome stands,
-    // and the next Start clears the flag before its first step.
-    m_job.Abort();
+    // Harmless when the job has just ended by itself: its outcome stands.
+    m_current->Stop();
     return true;
 }
 
@@ -59,6 +60,7 @@ int JobQueue::DropWaiting()
     if (dropped == 0)
         return 0;
     m_waiting.clear();
+    m_tally.dropped += dropped;
     emit waitingChanged(0);
     return dropped;
 }
@@ -71,12 +73,11 @@ void JobQueue::StartNext()
     }
     m_current = m_waiting.takeFirst();
     m_stopping = false;
-    m_tally.folder = m_current->folder;
-    // Started before anyone hears of it: a stop from a receiver must come
-    // after the start has cleared the job's abort flag.
-    m_job.Start({m_current->address, m_current->folder, m_profile, m_written, m_current->item});
+    m_tally.folder = m_current->Request().folder;
+    m_current->SetWrittenBefore(m_written);
+    m_job.Start(m_current);
     emit waitingChanged(m_waiting.size());
-    emit jobStarted(m_current->address);
+    emit jobStarted(m_current->Request().address);
 }
 
 void JobQueue::OnJobFinished(const JobOutcome& outcome)
@@ -93,24 +94,25 @@ void JobQueue::EndJob(const JobOutcome& outcome)
 {
     if (!m_current)
         return;
-    const Entry ended = *m_current;
-    m_current.reset();
+    const std::shared_ptr<Job> ended = std::exchange(m_current, nullptr);
     m_stopping = false;
+    const QString name = ended->Request().Name();
     if (!outcome.videos.isEmpty()) {
         // The page's videos run next, in the page's order.
-        for (auto video = outcome.videos.crbegin(); video != outcome.videos.crend(); ++video)
-            m_waiting.prepend({ended.address, ended.folder, *video});
-        emit jobFinished(ended.Name(), outcome);
+        const std::vector<std::shared_ptr<Job>> videos = ended->VideoJobs(outcome);
+        m_waiting.insert(0, qsizetype(videos.size()), nullptr);
+        std::copy(videos.cbegin(), videos.cend(), m_waiting.begin());
+        emit jobFinished(name, outcome);
         StartNext();
         return;
     }
     if (outcome.Failed() || outcome.Searched())
-        m_tally.failed << ended.Name();
+        m_tally.failed << name;
     else
         ++m_tally.saved;
     if (!outcome.Failed() && !outcome.outputPath.isEmpty())
         m_written << outcome.outputPath;
-    emit jobFinished(ended.Name(), outcome);
+    emit jobFinished(name, outcome);
     StartNext();
 }
 

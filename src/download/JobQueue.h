@@ -1,7 +1,8 @@
 #pragma once
 
-#include "convert/ConvertToAvi.h"
+#include "download/Job.h"
 #include "download/JobOutcome.h"
+#include "download/JobSettings.h"
 
 #include <QList>
 #include <QMetaType>
@@ -9,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <memory>
 
 class DownloadJob;
 
@@ -21,28 +22,35 @@ struct QueueTally {
     // Abort() ended it: the running job was stopped and the rest dropped. A
     // job stopped on its own (StopCurrent) is only one of the failed.
     bool stopped = false;
+    // Jobs removed before they ran (DropWaiting, Abort).
+    int dropped = 0;
     // Where the last job wrote.
     QString folder;
 
     int Finished() const { return saved + static_cast<int>(failed.size()); }
+    // Every video the queue was asked for: a page's listed videos count,
+    // the page's own job does not.
+    int Asked() const { return Finished() + dropped; }
 };
 
-// Addresses waiting their turn, run one after another on one job. A failing
-// job does not stop the queue; every job's start and end and the queue's end
-// are signalled with values.
+// Jobs waiting their turn, run one after another by one runner. A failing
+// job does not stop the queue; a page's job that lists several videos adds
+// one job per video, which run next. Every job's start and end and the
+// queue's end are signalled with values.
 class JobQueue : public QObject {
     Q_OBJECT
 public:
     explicit JobQueue(DownloadJob& job, QObject* parent = nullptr);
 
-    // Puts the address at the end; it starts at once when nothing runs.
+    // Puts a job for the address at the end, with the settings below; it
+    // starts at once when nothing runs.
     void Add(const QString& address, const QString& folder);
-    // What the AVIs must suit; for the jobs started after the call.
-    void SetProfile(ConvertProfile profile) { m_profile = profile; }
+    // What the jobs added from now on run with.
+    void SetSettings(JobSettings settings) { m_settings = std::move(settings); }
     // Stops the running job and drops the addresses still waiting.
     void Abort();
-    // Stops the running job only: it ends as an aborted job (among the
-    // failed) and the next address starts. False when no job runs or the
+    // Stops the running job only: it ends as stopped (among the failed)
+    // and the next job starts. False when no job runs or the
     // running one is already stopping, so a repeated call never reaches the
     // next job. A job that ends on its own meanwhile keeps its outcome.
     bool StopCurrent();
@@ -61,9 +69,9 @@ public:
 
 signals:
     void jobStarted(const QString& address);
-    // name: the address, or the title of one video of a page. A page with
-    // several videos ends with them in outcome.videos: they run next, and
-    // only they count in the tally.
+    // name: the address, or the title of one video of a page. A page's job
+    // that listed several videos ends with them in outcome.videos: their
+    // jobs run next, and only they count in the tally.
     void jobFinished(const QString& name, const JobOutcome& outcome);
     // The last job has ended; nothing waits.
     void queueFinished(const QueueTally& tally);
@@ -71,30 +79,20 @@ signals:
     void waitingChanged(qsizetype waiting);
 
 private:
-    struct Entry {
-        QString address;
-        QString folder;
-        // One video of the page at address; position 0 for the address itself.
-        PageItem item;
-
-        // What the user knows it by: the video's title, else the address.
-        const QString& Name() const { return item.position > 0 ? item.title : address; }
-    };
-
     void StartNext();
     void OnJobFinished(const JobOutcome& outcome);
     void EndJob(const JobOutcome& outcome);
     void Finish();
 
     DownloadJob& m_job;
-    QList<Entry> m_waiting;
+    QList<std::shared_ptr<Job>> m_waiting;
     // The job that runs now, when one does.
-    std::optional<Entry> m_current;
+    std::shared_ptr<Job> m_current;
     // StopCurrent has aborted the running job, which has not ended yet.
     bool m_stopping = false;
     QueueTally m_tally;
     bool m_running = false;
-    ConvertProfile m_profile = ConvertProfile::Player;
+    JobSettings m_settings;
     // The AVI files this run has written, so that a later job with the
     // same name does not replace one.
     QStringList m_written;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "convert/ConvertToAvi.h"
-#include "download/JobOutcome.h"
+#include "extractor/PageVideo.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,10 +9,9 @@
 
 // What one job is asked to do.
 struct JobRequest {
-    JobRequest(QString address, QString folder, ConvertProfile profile = ConvertProfile::Player,
-               QStringList writtenBefore = {}, PageItem item = {})
-        : address(std::move(address)), folder(std::move(folder)), profile(profile),
-          writtenBefore(std::move(writtenBefore)), item(std::move(item))
+    JobRequest(QString address, QString folder, QStringList writtenBefore = {}, PageEntry item = {})
+        : address(std::move(address)), folder(std::move(folder)), writtenBefore(std::move(writtenBefore)),
+          item(std::move(item))
     {
     }
 
@@ -21,11 +19,13 @@ struct JobRequest {
     QString address;
     // Where the AVI goes.
     QString folder;
-    ConvertProfile profile = ConvertProfile::Player;
     // AVI files that earlier jobs of the same run wrote: a name among them
     // gets " (2)", " (3)"... rather than replacing one.
     QStringList writtenBefore;
     // One video of the page at address, which an earlier job found among
     // several; position 0: the address as typed.
-    PageItem item;
+    PageEntry item;
+
+    // What the user knows it by: the video's title, else the address.
+    const QString& Name() const { return item.position > 0 ? item.title : address; }
 };

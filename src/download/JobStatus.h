@@ -17,5 +17,7 @@ enum class JobError : int {
     Internet = 2,
     Other = 3,
     Convert = 4,
+    // Stopped on request: by the user, a signal or the program's end.
+    Stopped = 5,
 };
 

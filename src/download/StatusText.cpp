@@ -14,6 +14,8 @@ QString StatusText(JobStage stage, JobError error, const QString& outputPath)
     case JobStage::Searching:
         return QStringLiteral(" Unsupported URL. Performing search...");
     case JobStage::Done:
+        if (error == JobError::Stopped)
+            return QStringLiteral(" Stopped\n");
         return error != JobError::None ? QStringLiteral(" Error!\n") : QStringLiteral(" Done\n");
     default:
         return {};

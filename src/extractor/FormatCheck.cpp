@@ -13,8 +13,3 @@ FormatFit CheckFormat(const PageFormat& format)
     const QString protocol = format.protocol.isEmpty() ? scheme : format.protocol;
     return web(scheme) && web(protocol) ? FormatFit::Fetchable : FormatFit::InPieces;
 }
-
-bool PageFormat::Plain() const
-{
-    return CheckFormat(*this) == FormatFit::Fetchable;
-}

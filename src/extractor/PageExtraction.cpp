@@ -1,6 +1,6 @@
 #include "extractor/PageExtraction.h"
 
-#include "extractor/ExtractorProcess.h"
+#include "platform/ChildProcess.h"
 #include "extractor/FormatCheck.h"
 #include "extractor/YtDlpAnswer.h"
 #include "extractor/YtDlpErrors.h"
@@ -9,13 +9,13 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <variant>
 
 namespace {
 
 using Kind = PageExtraction::Kind;
-
 
 PageExtraction Make(Kind kind, QString reason = {}, QString note = {})
 {
@@ -46,51 +46,12 @@ QStringList Arguments(const QString& address, ConvertProfile profile, const Extr
     return arguments;
 }
 
-// The program's own version line, or empty when it gives none.
-QString SecondsText(std::chrono::milliseconds limit)
-{
-    return QString::number(std::max<qint64>(1, (limit.count() + 999) / 1000));
-}
-
-// Why a run that gave no usable answer failed, before the version is known.
-QString FailureReason(const ProcessResult& run, const ExtractionLimits& limits)
-{
-    switch (run.end) {
-    case ProcessResult::End::TimedOut:
-        return QStringLiteral("yt-dlp did not finish within %1 s").arg(SecondsText(limits.overall));
-    case ProcessResult::End::TooMuchOutput:
-        return QStringLiteral("yt-dlp's answer is larger than 8 MiB");
-    case ProcessResult::End::Crashed:
-        return QStringLiteral("yt-dlp crashed");
-    case ProcessResult::End::FailedToStart:
-        return QStringLiteral("yt-dlp could not be started");
-    case ProcessResult::End::Exited:
-    case ProcessResult::End::Aborted:
-    // Only a run that reads progress lines can stall; this one reads none.
-    case ProcessResult::End::Stalled:
-        break;
-    }
-    const QString error = LastYtDlpError(run.errors);
-    if (!error.isEmpty())
-        return QStringLiteral("yt-dlp: ") + error;
-    return QStringLiteral("yt-dlp ended with exit status %1 without saying why").arg(run.exitCode);
-}
-
 PageExtraction Failed(const QString& program, const QString& reason, const std::atomic<bool>& abort)
 {
-    const QString version = ExtractorVersion(program, abort);
+    const QString version = VersionLine(program, abort);
     if (abort.load())
         return Make(Kind::Aborted);
     return Make(Kind::Failed, reason, VersionAgeNote(version, QDate::currentDate()));
-}
-
-PageExtraction TooOld(const QString& program, const QString& option, const std::atomic<bool>& abort)
-{
-    const QString version = ExtractorVersion(program, abort);
-    if (abort.load())
-        return Make(Kind::Aborted);
-    const QString who = version.isEmpty() ? QStringLiteral("this yt-dlp") : QStringLiteral("yt-dlp ") + version;
-    return Make(Kind::Failed, QStringLiteral("%1 is too old (it does not know %2)").arg(who, option));
 }
 
 PageExtraction Refused(const PageFormat& format)
@@ -125,17 +86,23 @@ PageExtraction Unavailable(ExtractorProgram::State state)
 PageExtraction FromFailure(const QString& program, const ProcessResult& run, const ExtractionLimits& limits,
                            const std::atomic<bool>& abort)
 {
-    if (run.end == ProcessResult::End::FailedToStart)
-        return Make(Kind::Failed, FailureReason(run, limits));
-    if (run.end == ProcessResult::End::Exited) {
-        // Exit 2 is a usage error: an option this yt-dlp does not know.
-        const QString option = run.exitCode == 2 ? UnknownOption(run.errors) : QString();
-        if (!option.isEmpty())
-            return TooOld(program, option, abort);
-        if (IsUnsupportedUrl(run.errors))
-            return Make(Kind::Unsupported);
-    }
-    return Failed(program, FailureReason(run, limits), abort);
+    const bool exited = run.end == ProcessResult::End::Exited;
+    const bool tooOld = exited && run.exitCode == 2 && !UnknownOption(run.errors).isEmpty();
+    if (exited && !tooOld && IsUnsupportedUrl(run.errors))
+        return Make(Kind::Unsupported);
+    std::optional<QString> version;
+    const auto askVersion = [&] {
+        if (!version)
+            version = VersionLine(program, abort);
+        return *version;
+    };
+    const QString reason = YtDlpFailure(run, limits.overall, askVersion);
+    if (abort.load())
+        return Make(Kind::Aborted);
+    // A program that did not start has no version; one too old needs no note.
+    if (tooOld || run.end == ProcessResult::End::FailedToStart)
+        return Make(Kind::Failed, reason);
+    return Make(Kind::Failed, reason, VersionAgeNote(askVersion(), QDate::currentDate()));
 }
 
 // What one entry of a list gave: that video or an error, never a list.
@@ -170,7 +137,7 @@ PageExtraction ExtractPageVideo(const ExtractorProgram& program, const QString& 
         return Unavailable(program.state);
     ProcessLimits processLimits;
     processLimits.overall = limits.overall;
-    const ProcessResult run = RunExtractorProcess(program.path, Arguments(address, profile, limits, playlistItem),
+    const ProcessResult run = RunChildProcess(program.path, Arguments(address, profile, limits, playlistItem),
                                                   processLimits, abort);
     if (run.end == ProcessResult::End::Aborted || abort.load())
         return Make(Kind::Aborted);

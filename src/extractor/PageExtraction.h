@@ -12,8 +12,7 @@
 // What asking yt-dlp about a page gave.
 struct PageExtraction {
     enum class Kind {
-        // video holds the format or formats to fetch: each Plain() one by
-        // our own transfer, the others by yt-dlp.
+        // video holds the format or formats to fetch.
         Found,
         // The page holds several videos, listed in entries; ask again with
         // one's position to get it.

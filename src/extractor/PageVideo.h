@@ -16,8 +16,6 @@ struct PageFormat {
     QList<QByteArray> headers;  // secrets: never log or show
     bool hasVideo = true;
     bool hasAudio = true;
-    // Plain http(s): our own transfer fetches it; anything else yt-dlp downloads.
-    bool Plain() const;
 };
 
 // The video yt-dlp chose on a page: what the job needs to fetch it.

@@ -1,7 +1,11 @@
 #include "extractor/YtDlpErrors.h"
 
+#include "platform/ChildProcess.h"
+
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -10,6 +14,23 @@ QStringList LinesOf(const QByteArray& errors)
     // yt-dlp ends lines with \n; a \r would only come from progress output.
     return QString::fromUtf8(errors).split(QRegularExpression(QStringLiteral("[\r\n]")),
                                            Qt::SkipEmptyParts);
+}
+
+QString SecondsText(std::chrono::milliseconds limit)
+{
+    return QString::number(std::max<qint64>(1, (limit.count() + 999) / 1000));
+}
+
+// The message of the exception that ended yt-dlp with a Python traceback
+// (as --load-info-json does on some failures), or empty.
+QString LastException(const QByteArray& errors)
+{
+    static const QRegularExpression raised(
+        QStringLiteral("^[A-Za-z_][\\w.]*(?:Error|Exception): (.+)$"), QRegularExpression::MultilineOption);
+    QString message;
+    for (auto match = raised.globalMatch(QString::fromUtf8(errors)); match.hasNext();)
+        message = match.next().captured(1).trimmed();
+    return message;
 }
 
 }  // namespace
@@ -66,4 +87,36 @@ QString VersionAgeNote(const QString& version, const QDate& today)
         return {};
     return QStringLiteral("yt-dlp %1 is %2 days old; sites change often, and a newer one may read this page")
         .arg(version.trimmed(), QString::number(days));
+}
+
+QString YtDlpFailure(const ProcessResult& run, std::chrono::milliseconds overall,
+                     const std::function<QString()>& version)
+{
+    switch (run.end) {
+    case ProcessResult::End::TimedOut:
+        return QStringLiteral("yt-dlp did not finish within %1 s").arg(SecondsText(overall));
+    case ProcessResult::End::TooMuchOutput:
+        return QStringLiteral("yt-dlp's answer is larger than 8 MiB");
+    case ProcessResult::End::Crashed:
+        return QStringLiteral("yt-dlp crashed");
+    case ProcessResult::End::FailedToStart:
+        return QStringLiteral("yt-dlp could not be started");
+    case ProcessResult::End::Exited:
+    case ProcessResult::End::Aborted:
+    case ProcessResult::End::Stalled:
+        break;
+    }
+    // Exit 2 is a usage error: an option this yt-dlp does not know.
+    const QString option = run.exitCode == 2 ? UnknownOption(run.errors) : QString();
+    if (!option.isEmpty()) {
+        const QString known = version();
+        const QString who = known.isEmpty() ? QStringLiteral("this yt-dlp") : QStringLiteral("yt-dlp ") + known;
+        return QStringLiteral("%1 is too old (it does not know %2)").arg(who, option);
+    }
+    QString error = LastYtDlpError(run.errors);
+    if (error.isEmpty())
+        error = LastException(run.errors);
+    if (!error.isEmpty())
+        return QStringLiteral("yt-dlp: ") + error;
+    return QStringLiteral("yt-dlp ended with exit status %1 without saying why").arg(run.exitCode);
 }

@@ -4,6 +4,11 @@
 #include <QDate>
 #include <QString>
 
+#include <chrono>
+#include <functional>
+
+struct ProcessResult;
+
 // Reading what yt-dlp wrote to stderr. Only its ERROR lines are read:
 // warnings are never shown.
 
@@ -28,3 +33,15 @@ qint64 VersionAgeDays(const QString& version, const QDate& today);
 // "yt-dlp VERSION is N days old; sites change often, and a newer one may
 // read this page" when VersionAgeDays is more than 90; else empty.
 QString VersionAgeNote(const QString& version, const QDate& today);
+
+// Why a run of yt-dlp that did not exit 0 failed, in one sentence for the
+// user, the same for every way the program runs it:
+// - not started, crashed, time-out (overall), more output than the cap;
+// - exit 2 naming an option: "yt-dlp VERSION is too old (it does not know
+//   OPT)" ("this yt-dlp" when version() says nothing);
+// - "yt-dlp: " and its last ERROR line, else the last Python exception;
+// - else "yt-dlp ended with exit status N without saying why".
+// version() is asked only for the too-old sentence. Aborted and stalled runs
+// are the caller's to describe.
+QString YtDlpFailure(const ProcessResult& run, std::chrono::milliseconds overall,
+                     const std::function<QString()>& version);

@@ -1,6 +1,5 @@
 #include "inputs/DirectLink.h"
 
-#include "inputs/AviFileName.h"
 
 #include <QList>
 #include <QStringList>
@@ -163,7 +162,7 @@ InputAnswer RecogniseDirectLink(const QString& typed, PageFetcher&)
         return InputAnswer::NotMine();
     FetchTarget target;
     target.streamUrl = typed;
-    target.fileName = AviFileName(LinkName(typed), NameRule::AnyScript);
+    target.name = {LinkName(typed), NameRule::AnyScript};
     target.origin = InputOrigin::Other;
     return InputAnswer::Fetch(std::move(target));
 }
@@ -176,7 +175,7 @@ InputAnswer RecogniseOtherLink(const QString& typed, PageFetcher&)
     target.streamUrl = typed;
     target.mustProve = true;
     // The answer's Content-Disposition may name it better.
-    target.fileName = AviFileName(LinkName(typed), NameRule::AnyScript);
+    target.name = {LinkName(typed), NameRule::AnyScript};
     target.origin = InputOrigin::Other;
     return InputAnswer::Fetch(std::move(target));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/ConvertToAvi.h"
+#include "inputs/VideoName.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,8 +21,8 @@ struct FetchTarget {
     // The user's own file: converted where it is, never written, moved or
     // removed. Empty for a stream.
     QString localPath;
-    // The AVI file's name, ".avi" included.
-    QString fileName;
+    // What the AVI is named after.
+    VideoName name;
     // Site streams keep their own sound codec; other inputs get what players read.
     InputOrigin origin = InputOrigin::SiteStream;
 };

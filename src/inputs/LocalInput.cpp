@@ -1,6 +1,5 @@
 #include "inputs/LocalInput.h"
 
-#include "inputs/AviFileName.h"
 #include "platform/Errors.h"
 
 #include <QFile>
@@ -72,7 +71,7 @@ InputAnswer RecogniseLocalFile(const QString& typed, PageFetcher&)
     CheckLocalInput(*path);
     FetchTarget target;
     target.localPath = *path;
-    target.fileName = AviFileName(QFileInfo(*path).completeBaseName(), NameRule::AnyScript);
+    target.name = {QFileInfo(*path).completeBaseName(), NameRule::AnyScript};
     target.origin = InputOrigin::Other;
     return InputAnswer::Fetch(std::move(target));
 }

@@ -49,3 +49,9 @@ class FileError : public std::runtime_error {
 public:
     explicit FileError(const std::string& what) : std::runtime_error(what) {}
 };
+
+// Whoever runs the work asked it to stop: no failure of its own.
+class StopRequested : public std::runtime_error {
+public:
+    StopRequested() : std::runtime_error("stopped") {}
+};

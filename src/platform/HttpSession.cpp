@@ -155,6 +155,11 @@ HttpSession::HttpSession(const QString& userAgent)
 {
 }
 
+HttpSession::HttpSession(const QString& userAgent, const std::atomic<bool>& stop)
+    : m_userAgent(userAgent.toUtf8()), m_stop(&stop)
+{
+}
+
 HttpSession::~HttpSession() = default;
 
 HttpAnswer HttpSession::Get(const QString& url, const Sink& sink)
@@ -164,7 +169,7 @@ HttpAnswer HttpSession::Get(const QString& url, const Sink& sink)
 
 HttpAnswer HttpSession::Get(const Request& request, const Sink& sink)
 {
-    if (m_aborted.load())
+    if (m_stop->load())
         throw InternetError("transfer aborted", TransferFault::Aborted);
     const QByteArray address = RequestAddress(request.url);
 
@@ -238,7 +243,7 @@ HttpAnswer HttpSession::Get(const Request& request, const Sink& sink)
         }
         if (running == 0)
             break;
-        if (m_aborted.load()) {
+        if (m_stop->load()) {
             aborted = true;
             break;
         }

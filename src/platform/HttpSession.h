@@ -67,6 +67,9 @@ public:
     };
 
     explicit HttpSession(const QString& userAgent);
+    // A session whose transfers stop when stop is set: a job's own flag,
+    // which outlives the session.
+    HttpSession(const QString& userAgent, const std::atomic<bool>& stop);
     virtual ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
@@ -86,11 +89,12 @@ public:
     const RetryPolicy& Retries() const { return m_retry; }
 
     // Makes the running transfer (and any later one) fail at once, until
-    // ResetAbort. Safe from any thread and from a signal handler.
+    // ResetAbort. Safe from any thread and from a signal handler. A session
+    // made with a stop flag of its owner's is stopped through that flag.
     void Abort() noexcept { m_aborted.store(true); }
     void ResetAbort() noexcept { m_aborted.store(false); }
-    bool Aborted() const noexcept { return m_aborted.load(); }
-    const std::atomic<bool>& AbortFlag() const noexcept { return m_aborted; }
+    bool Aborted() const noexcept { return m_stop->load(); }
+    const std::atomic<bool>& AbortFlag() const noexcept { return *m_stop; }
 
     const QByteArray& UserAgent() const { return m_userAgent; }
 
@@ -107,6 +111,7 @@ private:
     StallRule m_stall;
     RetryPolicy m_retry;
     std::atomic<bool> m_aborted{false};
+    const std::atomic<bool>* m_stop = &m_aborted;
     // Kept across transfers: they hold the open connection and TLS sessions.
     CurlEasyPtr m_curl;
     CurlMultiPtr m_multi;

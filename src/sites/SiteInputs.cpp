@@ -1,6 +1,5 @@
 #include "sites/SiteInputs.h"
 
-#include "inputs/AviFileName.h"
 #include "inputs/PageNote.h"
 #include "sites/PageCuts.h"
 
@@ -22,7 +21,7 @@ InputAnswer FromSitePage(const QString& typed, PageFetcher& pages, PageAddress p
         return InputAnswer::NoVideo(PageNote(page.answer));
     FetchTarget target;
     target.streamUrl = *found.videoUrl;
-    target.fileName = AviFileName(*found.name);
+    target.name = {*found.name, NameRule::SiteTitle};
     target.origin = InputOrigin::SiteStream;
     return InputAnswer::Fetch(std::move(target));
 }

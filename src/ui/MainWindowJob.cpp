@@ -2,6 +2,8 @@
 // news lines.
 #include "ui/MainWindow.h"
 
+#include "platform/ProgramSettings.h"
+
 #include <QApplication>
 #include <QDir>
 
@@ -24,7 +26,7 @@ void MainWindow::ConnectJob()
     connect(&m_queue, &JobQueue::queueFinished, this, &MainWindow::OnQueueFinished);
     // A page's videos are queued as typed addresses are.
     connect(&m_queue, &JobQueue::jobFinished, this, [this](const QString&, const JobOutcome& outcome) {
-        for (const PageItem& video : outcome.videos)
+        for (const PageEntry& video : outcome.videos)
             m_log.InsertLine(QStringLiteral("Queued: %1").arg(video.title));
     });
     m_presenter.Follow(m_job);
@@ -103,6 +105,11 @@ void MainWindow::OnJobStarted()
 qsizetype MainWindow::Enqueue(const QStringList& addresses)
 {
     const QString folder = m_folderBox.text();
+    // The settings file as it is now, for the jobs added here.
+    JobSettings settings;
+    settings.extractorProgram = ProgramSettings::ExtractorProgram();
+    settings.makerWeb = ProgramSettings::MakerWeb();
+    m_queue.SetSettings(settings);
     qsizetype added = 0;
     for (const QString& typed : addresses) {
         const QString address = WithHome(typed);

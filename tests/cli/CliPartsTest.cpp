@@ -106,11 +106,16 @@ TEST_P(StopSignalsDeathTest, FirstAbortsTheJobASecondEndsAtOnce)
     EXPECT_EXIT(
         {
             DownloadJob job;
+            // A job that ends at once (words go to the search): the runner
+            // still reaches it.
+            const auto running = std::make_shared<Job>(JobRequest(QStringLiteral("cats"), QDir::tempPath()),
+                                                       JobSettings{});
+            job.Start(running);
             SetStopTarget(&job);
             InstallStopSignals();
             std::raise(signal);
             // The first one only asks: the program goes on to clean up.
-            if (!job.Session().Aborted() || StopSignal() != signal)
+            if (!running->StopAsked() || StopSignal() != signal)
                 std::_Exit(3);
             std::raise(signal);
             std::_Exit(4);

@@ -459,6 +459,9 @@ TEST_P(TambleGetSignalTest, StopsTheTransferAndCleansUp)
     EXPECT_EQ(process.exitCode(), GetParam().exitCode);
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
               QStringLiteral("tamble-get: %1\n").arg(QLatin1String(GetParam().message)));
+    // The entry says the job was stopped, not that it failed.
+    out += QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(out.endsWith(QStringLiteral(" Stopped\n"))) << out.toStdString();
     EXPECT_TRUE(TempFiles().isEmpty());
     EXPECT_TRUE(Files(output.path()).isEmpty());
 }
@@ -509,8 +512,10 @@ TEST_F(TambleGetTest, InterruptStopsTheQueue)
     ASSERT_TRUE(process.waitForFinished(10000));
     out += QString::fromUtf8(process.readAllStandardOutput());
     EXPECT_EQ(process.exitCode(), 130);
-    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QStringLiteral("tamble-get: interrupted\n"));
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
+              QStringLiteral("tamble-get: interrupted\n1 of 3 saved; failed: %1\n").arg(QLatin1String(kWatch)));
     EXPECT_EQ(out.count(QStringLiteral("Started...")), 2) << out.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral(" Stopped\n"))) << out.toStdString();
     EXPECT_EQ(Files(output.path()), QStringList{"A.avi"});
     EXPECT_TRUE(TempFiles().isEmpty());
 }

@@ -2,7 +2,7 @@
 // stands in for the sites and the program reaches it as its proxy.
 
 #include "download/DownloadJob.h"
-#include "download/SearchUrl.h"
+#include "resolve/SearchUrl.h"
 #include "support/FlvFiles.h"
 #include "support/SitePages.h"
 #include "support/JobTest.h"
@@ -106,7 +106,7 @@ TEST_P(AllSitesSearchTest, PageWithoutThePlayerFallsThroughToTheSearch)
 
     EXPECT_EQ(RunJob(site.typed), (Messages{{1, 0}, {4, 0}, {5, 0}, {0, 0}}));
 
-    EXPECT_EQ(opened, QStringList{SearchUrl(site.typed)});
+    EXPECT_EQ(opened, QStringList{SearchUrl(QStringLiteral("http://www.tamble.example"), site.typed)});
     EXPECT_EQ(server.Targets(), std::vector<std::string>{site.pageUrl});
     EXPECT_TRUE(OutputFiles().isEmpty());
     EXPECT_TRUE(TempFiles().isEmpty());

@@ -2,7 +2,7 @@
 // and the program reaches it as its proxy.
 
 #include "download/DownloadJob.h"
-#include "download/OutputPath.h"
+#include "download/AviName.h"
 #include "support/FlvFiles.h"
 #include "support/SitePages.h"
 #include "support/JobTest.h"
@@ -224,14 +224,17 @@ TEST_F(DownloadJobTest, DestroyingTheJobWhileSavingLeavesNoStream)
 TEST_F(DownloadJobTest, AbortStopsTheJobBetweenItsSteps)
 {
     // No transfer runs for an unknown address: only the job's own check
-    // keeps it from opening the search.
-    job.Abort();
-    job.Run({QStringLiteral("not a site"), output.path()});
-    QCoreApplication::processEvents();
+    // keeps it from opening the search. It ends as stopped, not as failed.
+    const auto stopped = std::make_shared<Job>(JobRequest(QStringLiteral("not a site"), output.path()), job.Settings());
+    stopped->Stop();
+    job.Start(stopped);
+    EXPECT_TRUE(recorder.WaitForIdle());
+    job.Wait();
 
-    EXPECT_EQ(recorder.Messages(), (Messages{{1, 0}, {5, Code(JobError::Other)}, {0, 0}}));
+    EXPECT_EQ(recorder.Messages(), (Messages{{1, 0}, {5, Code(JobError::Stopped)}, {0, 0}}));
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(job.Outcome().reason, "aborted");
+    EXPECT_TRUE(job.Outcome().Stopped());
+    EXPECT_EQ(job.Outcome().reason, "");
 }
 
 TEST(OutputPathTest, JoinsFolderAndName)

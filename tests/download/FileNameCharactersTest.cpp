@@ -2,7 +2,7 @@
 // page titles, link paths and the user's own file names alike: any change to
 // the kept set must fail here.
 
-#include "inputs/AviFileName.h"
+#include "download/AviName.h"
 
 #include <gtest/gtest.h>
 

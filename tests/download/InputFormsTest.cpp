@@ -222,7 +222,7 @@ TEST_F(InputFormTest, OnlyWebPagesReachTheExtractor)
     WriteFixture(standIn, "#!/bin/sh\necho \"$*\" >> '" + runs.toUtf8() +
                               "'\necho 'ERROR: Unsupported URL: page' >&2\nexit 1\n");
     QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    config.SetExtractor(standIn);
+    SetExtractor(standIn);
 
     for (const FormCase& c : FormCases()) {
         SCOPED_TRACE(c.name);

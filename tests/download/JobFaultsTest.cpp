@@ -2,7 +2,7 @@
 // once, with the error code and a reason that names the fault.
 
 #include "download/DownloadJob.h"
-#include "inputs/AviFileName.h"
+#include "download/AviName.h"
 #include "support/FlvFiles.h"
 #include "support/JobTest.h"
 #include "support/SitePages.h"
@@ -58,7 +58,7 @@ protected:
 TEST_P(JobAnswerTest, EndsWithAReasonThatNamesTheAnswer)
 {
     const AnswerCase& c = GetParam();
-    job.Session().SetStallRule({1, 1024});
+    SetStallRule({1, 1024});
     c.serve(server, released);
 
     EXPECT_EQ(RunJob(QString::fromLatin1(kYouTubeClipWatch)), c.messages);

@@ -90,7 +90,7 @@ TEST_F(LocalFileTest, InputIsUntouchedWhenTheJobStopsMidConversion)
         if (!destroy) {
             doomed->Abort();
             doomed->Wait();
-            EXPECT_TRUE(doomed->Outcome().Remark().endsWith("aborted")) << doomed->Outcome().Remark().toStdString();
+            EXPECT_TRUE(doomed->Outcome().Stopped()) << doomed->Outcome().Remark().toStdString();
         }
         doomed.reset();
         EXPECT_EQ(Inputs(), before) << (destroy ? "destroyed" : "aborted");

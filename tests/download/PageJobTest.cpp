@@ -27,7 +27,7 @@ class PageJobTest : public JobTest {
 protected:
     PageJobTest()
     {
-        config.SetExtractor(QString());
+        SetExtractor(QString());
         clip = MakeClip(fixtures.filePath(QStringLiteral("clip.mp4")), {160, 120, 2.0, 10});
     }
 
@@ -136,7 +136,8 @@ TEST_F(PageJobTest, AbortDuringTheExtractionLeavesNoYtDlp)
     job.Wait();
     *release = true;
 
-    EXPECT_EQ(job.Outcome().reason, "aborted");
+    EXPECT_TRUE(job.Outcome().Stopped());
+    EXPECT_EQ(job.Outcome().reason, "");
     EXPECT_TRUE(ProcessesNaming("news.example/slow").empty());
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(TempFiles().isEmpty());

@@ -28,7 +28,7 @@ constexpr char kDash[] = "http://media.example/dash/";
 
 class PageStreamsJobTest : public JobTest {
 protected:
-    PageStreamsJobTest() { config.SetExtractor(QString()); }
+    PageStreamsJobTest() { SetExtractor(QString()); }
 
     // A page whose one video is the playlist or manifest at media.
     void ServePage(const std::string& media)
@@ -130,14 +130,15 @@ TEST_F(HeldSegmentTest, AbortDuringTheDownloadLeavesNothing)
     EXPECT_TRUE(recorder.WaitForIdle(10000));
     job.Wait();
 
-    EXPECT_EQ(job.Outcome().reason, "aborted");
+    EXPECT_TRUE(job.Outcome().Stopped());
+    EXPECT_EQ(job.Outcome().reason, "");
     EXPECT_TRUE(OutputFiles().isEmpty());
     ExpectNothingLeft();
 }
 
 TEST_F(HeldSegmentTest, ServerThatStopsSendingEndsAfterTheStall)
 {
-    job.Session().SetStallRule({5, 1024});
+    SetStallRule({5, 1024});
     EXPECT_EQ(RunJob(kNewsPage), (Messages{{1, 0}, {2, 0}, {5, Code(JobError::Internet)}, {0, 0}}))
         << job.Outcome().Remark().toStdString();
     EXPECT_FALSE(job.Outcome().reason.isEmpty());

@@ -1,4 +1,4 @@
-#include "inputs/AviFileName.h"
+#include "download/AviName.h"
 #include "inputs/SessionPageFetcher.h"
 #include "sites/PageHelpers.h"
 #include "platform/Errors.h"

@@ -87,7 +87,7 @@ const QByteArray& Stream(double seconds, const QTemporaryDir& folder)
 
 class RelayedJobTest : public JobTest {
 protected:
-    RelayedJobTest() { job.Session().SetStallRule({1, 1024}); }
+    RelayedJobTest() { SetStallRule({1, 1024}); }
 
     // Puts a file where nginx serves it: written aside and renamed, as a
     // site replaces a file, and dated apart from the one before it.

@@ -1,5 +1,6 @@
 // Who fetches each format: our own transfer, yt-dlp, or nobody.
 #include "extractor/FormatCheck.h"
+#include "fetch/FetcherFor.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ TEST(FormatCheck, PlainHttpOursPiecesYtDlpsLocalNobodys)
         format.address = QString::fromLatin1(c.address);
         format.protocol = QString::fromLatin1(c.protocol);
         EXPECT_EQ(CheckFormat(format), c.fit) << c.address << " " << c.protocol;
-        EXPECT_EQ(format.Plain(), c.fit == FormatFit::Fetchable) << c.address << " " << c.protocol;
+        // Only a plain web file is ours to fetch.
+        EXPECT_EQ(FetcherFor(format) == Fetcher::Stream, c.fit == FormatFit::Fetchable) << c.address;
     }
 }
 

@@ -1,6 +1,7 @@
 // Debian's yt-dlp on small pages served on loopback (reached through the
 // proxy variable under real-looking host names), and stand-in programs for
 // the yt-dlp versions and failures a user may have.
+#include "extractor/FormatCheck.h"
 #include "extractor/PageExtraction.h"
 
 #include "extractor/ProcessList.h"
@@ -141,7 +142,7 @@ TEST_P(PageWithVideo, FoundWithTitleAddressAndHeaders)
     EXPECT_EQ(format.address, QLatin1String(kMedia));
     EXPECT_EQ(format.protocol, "http");
     EXPECT_EQ(format.extension, "mp4");
-    EXPECT_TRUE(format.Plain());
+    EXPECT_EQ(CheckFormat(format), FormatFit::Fetchable);
     EXPECT_TRUE(found.reason.isEmpty());
     EXPECT_TRUE(found.note.isEmpty());
     const auto has = [&](const QByteArray& start) {
@@ -212,7 +213,7 @@ TEST_F(PageExtractionTest, VideoInPiecesIsFoundWithItsProtocolForYtDlp)
     EXPECT_EQ(pieces.video.title, "Live");
     EXPECT_EQ(format.address, "http://media.example/live/list.m3u8");
     EXPECT_EQ(format.protocol, "m3u8_native");
-    EXPECT_FALSE(format.Plain());
+    EXPECT_NE(CheckFormat(format), FormatFit::Fetchable);
     // What yt-dlp needs to fetch it without reading the page again.
     const QJsonObject info = QJsonDocument::fromJson(pieces.video.infoJson).object();
     EXPECT_EQ(info.value("url").toString(), "http://media.example/live/list.m3u8");
@@ -278,7 +279,7 @@ TEST_F(PageExtractionTest, DashGivesPictureThenSound)
         for (const PageFormat& format : found.video.formats) {
             EXPECT_EQ(format.address, QString::fromStdString(manifest));
             EXPECT_EQ(format.protocol, "http_dash_segments");
-            EXPECT_FALSE(format.Plain());
+            EXPECT_NE(CheckFormat(format), FormatFit::Fetchable);
             EXPECT_FALSE(format.headers.isEmpty());
         }
         EXPECT_NE(picture.formatId, sound.formatId);

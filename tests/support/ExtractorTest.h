@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/AviName.h"
+
 #include "inputs/InputAnswer.h"
 #include "inputs/SessionPageFetcher.h"
 #include "support/SiteServer.h"
@@ -20,7 +22,7 @@ protected:
 
     bool Found() const { return answer.kind == InputAnswer::Kind::Fetch; }
     // Empty unless found.
-    QString FileName() const { return answer.target.fileName; }
+    QString FileName() const { return Found() ? AviFileName(answer.target.name.text, answer.target.name.rule) : QString(); }
     QString VideoUrl() const { return answer.target.streamUrl; }
     // The last page asked for; empty when none was.
     QString PageUrl() const

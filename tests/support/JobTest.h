@@ -2,7 +2,6 @@
 
 #include "download/DownloadJob.h"
 #include "support/JobSite.h"
-#include "support/ProgramConfig.h"
 #include "support/QuickRetries.h"
 #include "support/SiteServer.h"
 #include "support/StatusRecorder.h"
@@ -43,7 +42,11 @@ protected:
     {
         EnsureCoreApplication();
         recorder.Follow(job);
-        job.Session().SetRetryPolicy(QuickRetries());
+        // yt-dlp off unless a test is about it: it is slow, and they are not.
+        JobSettings settings;
+        settings.extractorProgram = QStringLiteral("off");
+        settings.retries = QuickRetries();
+        job.SetSettings(settings);
         // On the job's thread, before the recorder hears of the end.
         QObject::connect(&job, &DownloadJob::finished, [this](const JobOutcome& outcome) {
             if (outcome.searchUrl.isEmpty())
@@ -64,7 +67,21 @@ protected:
                         recorder.Messages().end());
     }
 
-    ProgramConfig config;
+    // [extractor] Program for the jobs started from now on: "off", empty for
+    // yt-dlp from PATH, or a path.
+    void SetExtractor(const QString& program)
+    {
+        JobSettings settings = job.Settings();
+        settings.extractorProgram = program;
+        job.SetSettings(settings);
+    }
+    void SetStallRule(HttpSession::StallRule stall)
+    {
+        JobSettings settings = job.Settings();
+        settings.stall = stall;
+        job.SetSettings(settings);
+    }
+
     StatusRecorder recorder;
     QMutex openedMutex;
     QStringList opened;

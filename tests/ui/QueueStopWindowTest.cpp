@@ -252,7 +252,7 @@ TEST_F(QueueStopWindowTest, LogMenuOffersTheQueueCommands)
     }
 }
 
-// The held download is stopped: it ends as an aborted job and leaves
+// The held download is stopped: it ends as stopped, with no reason, and leaves
 // nothing, and the clip behind it is converted.
 TEST_F(QueueStopWindowTest, StopThisVideoEndsTheRunningJobAndTheNextStarts)
 {
@@ -265,8 +265,7 @@ TEST_F(QueueStopWindowTest, StopThisVideoEndsTheRunningJobAndTheNextStarts)
 
         const QString queued = "Queued: " + Clip("A.mp4") + "\n";
         const QRegularExpression entries(QStringLiteral("^Started\\.\\.\\.\nGetting info\\.\\.\\. Done\n%1"
-                                                        "Downloading\\.\\.\\. \\d+\\.\\dM Error!\n"
-                                                        "Transfer aborted\n%2$")
+                                                        "Downloading\\.\\.\\. \\d+\\.\\dM Stopped\n%2$")
                                              .arg(QRegularExpression::escape(queued),
                                                   QRegularExpression::escape(ClipEntry("A.avi"))));
         EXPECT_TRUE(entries.match(Entry()).hasMatch()) << Named(way) << Entry().toStdString();

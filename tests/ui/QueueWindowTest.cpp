@@ -85,7 +85,7 @@ TEST_F(QueueWindowTest, SecondPressWhileAJobRunsQueuesTheAddress)
     Job().Abort();
     ASSERT_TRUE(WaitForJobEnd());
     const QRegularExpression entries(QStringLiteral("^Started\\.\\.\\.\nGetting info\\.\\.\\. Done\n%1"
-                                                    "Downloading\\.\\.\\. \\d+\\.\\dM Error!\n[^\n]+\n%2$")
+                                                    "Downloading\\.\\.\\. \\d+\\.\\dM Stopped\n%2$")
                                          .arg(QRegularExpression::escape(queued),
                                               QRegularExpression::escape(ClipEntry("A.avi"))));
     EXPECT_TRUE(entries.match(Entry()).hasMatch()) << Entry().toStdString();

@@ -1,6 +1,7 @@
 // Which input takes a typed address, and what it answers, with pages from a
 // fake fetcher: no network.
-#include "download/InputTable.h"
+#include "download/AviName.h"
+#include "resolve/ResolveInput.h"
 #include "platform/Errors.h"
 #include "support/SitePages.h"
 
@@ -146,7 +147,7 @@ TEST_F(InputTableTest, FirstInputThatTakesTheAddressAnswers)
         const FetchTarget& target = answer.target;
         EXPECT_EQ(target.localPath.isEmpty() ? target.streamUrl : target.localPath, row.what);
         EXPECT_EQ(target.mustProve, row.mustProve);
-        EXPECT_EQ(target.fileName, row.fileName);
+        EXPECT_EQ(row.kind == Kind::Fetch ? AviFileName(target.name.text, target.name.rule) : QString(), row.fileName);
         if (row.kind == Kind::Fetch) {
             EXPECT_EQ(target.origin, row.origin);
         }

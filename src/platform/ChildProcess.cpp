@@ -1,4 +1,4 @@
-#include "extractor/ExtractorProcess.h"
+#include "platform/ChildProcess.h"
 
 #include <QDeadlineTimer>
 
@@ -16,7 +16,7 @@ constexpr int kReapMs = 5000;
 
 }  // namespace
 
-ExtractorProcess::ExtractorProcess()
+ChildProcess::ChildProcess()
 {
     m_process.setStandardInputFile(QProcess::nullDevice());
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -25,23 +25,23 @@ ExtractorProcess::ExtractorProcess()
     m_process.setChildProcessModifier([] { ::setsid(); });
 }
 
-ExtractorProcess::~ExtractorProcess()
+ChildProcess::~ChildProcess()
 {
     EndGroup();
 }
 
-void ExtractorProcess::SetWorkingDirectory(const QString& folder)
+void ChildProcess::SetWorkingDirectory(const QString& folder)
 {
     m_process.setWorkingDirectory(folder);
 }
 
-ProcessResult ExtractorProcess::Run(const QString& program, const QStringList& arguments,
+ProcessResult ChildProcess::Run(const QString& program, const QStringList& arguments,
                                     const ProcessLimits& limits, const std::atomic<bool>& abort)
 {
     return Run(program, arguments, limits, abort, {});
 }
 
-ProcessResult ExtractorProcess::Run(const QString& program, const QStringList& arguments,
+ProcessResult ChildProcess::Run(const QString& program, const QStringList& arguments,
                                     const ProcessLimits& limits, const std::atomic<bool>& abort,
                                     const OutputLine& onLine)
 {
@@ -94,7 +94,7 @@ ProcessResult ExtractorProcess::Run(const QString& program, const QStringList& a
     return result;
 }
 
-ExtractorProcess::Drained ExtractorProcess::Drain(ProcessResult& result, const ProcessLimits& limits,
+ChildProcess::Drained ChildProcess::Drain(ProcessResult& result, const ProcessLimits& limits,
                                                   bool atEnd)
 {
     result.errors += m_process.readAllStandardError();
@@ -111,7 +111,7 @@ ExtractorProcess::Drained ExtractorProcess::Drain(ProcessResult& result, const P
     return Drained::TooMuch;
 }
 
-ExtractorProcess::Drained ExtractorProcess::HandLines(const ProcessLimits& limits, bool atEnd)
+ChildProcess::Drained ChildProcess::HandLines(const ProcessLimits& limits, bool atEnd)
 {
     bool progress = false;
     for (;;) {
@@ -140,7 +140,7 @@ ExtractorProcess::Drained ExtractorProcess::HandLines(const ProcessLimits& limit
     return progress ? Drained::Progress : Drained::Read;
 }
 
-void ExtractorProcess::EndGroup()
+void ChildProcess::EndGroup()
 {
     if (m_group <= 0) {
         if (m_process.state() != QProcess::NotRunning) {
@@ -163,27 +163,27 @@ void ExtractorProcess::EndGroup()
         m_process.waitForFinished(kReapMs);
 }
 
-ProcessResult RunExtractorProcess(const QString& program, const QStringList& arguments,
+ProcessResult RunChildProcess(const QString& program, const QStringList& arguments,
                                   const ProcessLimits& limits, const std::atomic<bool>& abort)
 {
-    ExtractorProcess process;
+    ChildProcess process;
     return process.Run(program, arguments, limits, abort);
 }
 
-ProcessResult RunExtractorProcess(const QString& program, const QStringList& arguments,
+ProcessResult RunChildProcess(const QString& program, const QStringList& arguments,
                                   const ProcessLimits& limits, const std::atomic<bool>& abort,
                                   const OutputLine& onLine)
 {
-    ExtractorProcess process;
+    ChildProcess process;
     return process.Run(program, arguments, limits, abort, onLine);
 }
 
-QString ExtractorVersion(const QString& program, const std::atomic<bool>& abort)
+QString VersionLine(const QString& program, const std::atomic<bool>& abort)
 {
     ProcessLimits limits;
     limits.overall = std::chrono::seconds(10);
     limits.outputCap = 4096;
-    const ProcessResult run = RunExtractorProcess(program, {QStringLiteral("--version")}, limits, abort);
+    const ProcessResult run = RunChildProcess(program, {QStringLiteral("--version")}, limits, abort);
     if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
         return {};
     return QString::fromUtf8(run.output).section(QLatin1Char('\n'), 0, 0).trimmed();

@@ -1,4 +1,4 @@
-#include "download/StreamTransfer.h"
+#include "fetch/StreamTransfer.h"
 
 #include "platform/Errors.h"
 #include "platform/RetryingGet.h"

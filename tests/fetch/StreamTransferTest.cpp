@@ -3,7 +3,7 @@
 // And a link that only its answer explains: one request until the verdict,
 // then the retries and resumption of any stream.
 
-#include "download/StreamTransfer.h"
+#include "fetch/StreamTransfer.h"
 #include "platform/Errors.h"
 #include "support/FaultProxy.h"
 #include "support/QuickRetries.h"

@@ -1,7 +1,16 @@
-#include "inputs/AviFileName.h"
+#include "download/AviName.h"
+
+#include "platform/Errors.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QList>
 #include <QStringView>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -62,4 +71,33 @@ QString NumberedFileName(const QString& fileName, int n)
     const QString number = QStringLiteral(" (%1)").arg(n);
     return FittingFront(stem, kMaxFileNameBytes - number.toUtf8().size() - extension.toUtf8().size()) + number +
            extension;
+}
+
+QString OutputPath(const QString& folder, const QString& fileName, QChar separator)
+{
+    QString path = folder;
+    while (path.endsWith(separator))
+        path.chop(1);
+    return path + separator + fileName;
+}
+
+void CheckOutputFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const std::string quoted = "'" + folder.toStdString() + "'";
+    if (folder.isEmpty() || !info.exists())
+        throw FileError("the output folder " + quoted + " does not exist");
+    if (!info.isDir())
+        throw FileError(quoted + " is not a folder");
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        throw FileError("cannot write into the output folder " + quoted + ": " + std::strerror(errno));
+}
+
+QString AviPath(const QString& folder, const VideoName& name, const QStringList& writtenBefore)
+{
+    const QString fileName = AviFileName(name.text, name.rule);
+    QString output = OutputPath(folder, fileName);
+    for (int n = 2; writtenBefore.contains(output); ++n)
+        output = OutputPath(folder, NumberedFileName(fileName, n));
+    return output;
 }

@@ -1,6 +1,6 @@
 // Running a separate program: its output capped, its whole process group
 // ended however the run ends.
-#include "extractor/ExtractorProcess.h"
+#include "platform/ChildProcess.h"
 
 #include "extractor/ProcessList.h"
 #include "support/MediaFiles.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-class ExtractorProcessTest : public ::testing::Test {
+class ChildProcessTest : public ::testing::Test {
 protected:
     // A shell script in the test's folder, made executable.
     QString Script(const QString& name, const QByteArray& body) const
@@ -40,12 +40,12 @@ protected:
     std::atomic<bool> abort{false};
 };
 
-TEST_F(ExtractorProcessTest, ArgumentsAsAListAndBothStreamsRead)
+TEST_F(ChildProcessTest, ArgumentsAsAListAndBothStreamsRead)
 {
     const QString program = Script(QStringLiteral("echo.sh"),
                                    "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n"
                                    "echo 'WARNING: w' >&2\necho 'ERROR: e' >&2\nexit 3\n");
-    const ProcessResult run = RunExtractorProcess(
+    const ProcessResult run = RunChildProcess(
         program, {QStringLiteral("-f"), QStringLiteral("b[height<=?576]/b"), QStringLiteral("--"),
                   QStringLiteral("http://x.example/a b;$(touch nope)&c=1")},
         {}, abort);
@@ -56,18 +56,18 @@ TEST_F(ExtractorProcessTest, ArgumentsAsAListAndBothStreamsRead)
     EXPECT_FALSE(QFile::exists(QStringLiteral("nope")));
 }
 
-TEST_F(ExtractorProcessTest, RunsInASessionOfItsOwn)
+TEST_F(ChildProcessTest, RunsInASessionOfItsOwn)
 {
     // Field 6 of stat is the session id: the program leads its own.
     const QString program = Script(QStringLiteral("session.sh"),
                                    "cut -d' ' -f6 /proc/$$/stat\necho $$\n");
-    const ProcessResult run = RunExtractorProcess(program, {}, {}, abort);
+    const ProcessResult run = RunChildProcess(program, {}, {}, abort);
     const QList<QByteArray> lines = run.output.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2) << run.output.constData();
     EXPECT_EQ(lines[0], lines[1]);
 }
 
-TEST_F(ExtractorProcessTest, EveryEndLeavesNoProcessOfItsGroup)
+TEST_F(ChildProcessTest, EveryEndLeavesNoProcessOfItsGroup)
 {
     const struct {
         const char* name;
@@ -86,7 +86,7 @@ TEST_F(ExtractorProcessTest, EveryEndLeavesNoProcessOfItsGroup)
         ProcessLimits limits;
         limits.overall = c.overall;
         const ProcessResult run =
-            RunExtractorProcess(WithChild(QString::fromLatin1(c.name), c.rest), {}, limits, abort);
+            RunChildProcess(WithChild(QString::fromLatin1(c.name), c.rest), {}, limits, abort);
         EXPECT_EQ(run.end, c.end);
         EXPECT_LE(run.output.size(), limits.outputCap);
         const qint64 child = Child();
@@ -95,10 +95,10 @@ TEST_F(ExtractorProcessTest, EveryEndLeavesNoProcessOfItsGroup)
     }
 }
 
-TEST_F(ExtractorProcessTest, AbortEndsTheGroupWhileItRuns)
+TEST_F(ChildProcessTest, AbortEndsTheGroupWhileItRuns)
 {
     const QString program = WithChild(QStringLiteral("waits.sh"), "sleep 300\n");
-    auto run = std::async(std::launch::async, [&] { return RunExtractorProcess(program, {}, {}, abort); });
+    auto run = std::async(std::launch::async, [&] { return RunChildProcess(program, {}, {}, abort); });
     ASSERT_TRUE(WaitFor([&] { return Child() > 0; }));
     abort = true;
     ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -107,17 +107,17 @@ TEST_F(ExtractorProcessTest, AbortEndsTheGroupWhileItRuns)
     EXPECT_TRUE(WaitFor([&] { return !IsAlive(child); })) << "sleep " << child << " outlived the run";
 }
 
-TEST_F(ExtractorProcessTest, StderrKeepsItsEndWhenCapped)
+TEST_F(ChildProcessTest, StderrKeepsItsEndWhenCapped)
 {
     const QString program = Script(QStringLiteral("chatty.sh"),
                                    "head -c 400000 /dev/zero | tr '\\0' w >&2\necho 'ERROR: the last' >&2\n");
-    const ProcessResult run = RunExtractorProcess(program, {}, {}, abort);
+    const ProcessResult run = RunChildProcess(program, {}, {}, abort);
     EXPECT_EQ(run.end, ProcessResult::End::Exited);
     EXPECT_EQ(run.errors.size(), ProcessLimits{}.errorCap);
     EXPECT_TRUE(run.errors.endsWith("ERROR: the last\n"));
 }
 
-TEST_F(ExtractorProcessTest, LinesHandedOnWithoutTheirEnds)
+TEST_F(ChildProcessTest, LinesHandedOnWithoutTheirEnds)
 {
     // 3000 lines hold more than the cap of 4096 bytes, but none is longer.
     const QString program = Script(QStringLiteral("lines.sh"),
@@ -125,7 +125,7 @@ TEST_F(ExtractorProcessTest, LinesHandedOnWithoutTheirEnds)
     ProcessLimits limits;
     limits.outputCap = 4096;
     QByteArrayList lines;
-    const ProcessResult run = RunExtractorProcess(program, {}, limits, abort, [&](const QByteArray& line) {
+    const ProcessResult run = RunChildProcess(program, {}, limits, abort, [&](const QByteArray& line) {
         lines.append(line);
         return false;
     });
@@ -136,11 +136,11 @@ TEST_F(ExtractorProcessTest, LinesHandedOnWithoutTheirEnds)
     EXPECT_EQ(lines.mid(3002), (QByteArrayList{"3000", "last"}));
 }
 
-TEST_F(ExtractorProcessTest, LineComesWhileTheProgramRuns)
+TEST_F(ChildProcessTest, LineComesWhileTheProgramRuns)
 {
     // The line ends the run through the abort flag: it came before the end.
     const QString program = WithChild(QStringLiteral("first.sh"), "echo first\nsleep 300\n");
-    const ProcessResult run = RunExtractorProcess(program, {}, {}, abort, [&](const QByteArray& line) {
+    const ProcessResult run = RunChildProcess(program, {}, {}, abort, [&](const QByteArray& line) {
         abort = line == "first";
         return true;
     });
@@ -149,7 +149,7 @@ TEST_F(ExtractorProcessTest, LineComesWhileTheProgramRuns)
     EXPECT_TRUE(WaitFor([&] { return !IsAlive(child); })) << "sleep " << child << " outlived the run";
 }
 
-TEST_F(ExtractorProcessTest, LineReadingEndsWithoutProgressOrOnALongLine)
+TEST_F(ChildProcessTest, LineReadingEndsWithoutProgressOrOnALongLine)
 {
     // Only "progress" lines count; "tick" lines keep coming but do not.
     const struct {
@@ -171,7 +171,7 @@ TEST_F(ExtractorProcessTest, LineReadingEndsWithoutProgressOrOnALongLine)
         limits.outputCap = 4096;
         limits.stall = std::chrono::milliseconds(1000);
         int progress = 0;
-        const ProcessResult run = RunExtractorProcess(
+        const ProcessResult run = RunChildProcess(
             WithChild(QString::fromLatin1(c.name), c.rest), {}, limits, abort, [&](const QByteArray& line) {
                 progress += line == "progress";
                 return line == "progress";
@@ -184,10 +184,10 @@ TEST_F(ExtractorProcessTest, LineReadingEndsWithoutProgressOrOnALongLine)
     }
 }
 
-TEST_F(ExtractorProcessTest, MissingProgramFailsToStart)
+TEST_F(ChildProcessTest, MissingProgramFailsToStart)
 {
     const ProcessResult run =
-        RunExtractorProcess(folder.filePath(QStringLiteral("missing")), {}, {}, abort);
+        RunChildProcess(folder.filePath(QStringLiteral("missing")), {}, {}, abort);
     EXPECT_EQ(run.end, ProcessResult::End::FailedToStart);
 }
 

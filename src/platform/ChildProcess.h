@@ -54,12 +54,12 @@ struct ProcessResult {
 // slices of about 50 ms, checking the abort flag between them. Whatever way
 // the run ends, the group is killed and the program reaped before Run returns;
 // the destructor does the same for a run cut short by an exception.
-class ExtractorProcess {
+class ChildProcess {
 public:
-    ExtractorProcess();
-    ~ExtractorProcess();
-    ExtractorProcess(const ExtractorProcess&) = delete;
-    ExtractorProcess& operator=(const ExtractorProcess&) = delete;
+    ChildProcess();
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
     // The folder the program starts in; the caller's own when not set.
     void SetWorkingDirectory(const QString& folder);
@@ -93,13 +93,13 @@ private:
 };
 
 // A run in one call.
-ProcessResult RunExtractorProcess(const QString& program, const QStringList& arguments,
+ProcessResult RunChildProcess(const QString& program, const QStringList& arguments,
                                   const ProcessLimits& limits, const std::atomic<bool>& abort);
 // The same, stdout read line by line.
-ProcessResult RunExtractorProcess(const QString& program, const QStringList& arguments,
+ProcessResult RunChildProcess(const QString& program, const QStringList& arguments,
                                   const ProcessLimits& limits, const std::atomic<bool>& abort,
                                   const OutputLine& onLine);
 
 // The first line of `PROGRAM --version` (10 s at most), or empty when it
 // cannot tell.
-QString ExtractorVersion(const QString& program, const std::atomic<bool>& abort);
+QString VersionLine(const QString& program, const std::atomic<bool>& abort);

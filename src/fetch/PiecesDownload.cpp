@@ -1,6 +1,6 @@
-#include "extractor/PiecesDownload.h"
+#include "fetch/PiecesDownload.h"
 
-#include "extractor/ExtractorProcess.h"
+#include "platform/ChildProcess.h"
 #include "extractor/YtDlpErrors.h"
 
 #include <QDir>
@@ -154,19 +154,6 @@ int Count(const QByteArray& text)
     return static_cast<int>(std::min<quint64>(Figure(text), std::numeric_limits<int>::max()));
 }
 
-// The version line of the program, or empty.
-// The message of the exception that ended yt-dlp with a Python traceback
-// (as --load-info-json does on some failures), or empty.
-QString LastException(const QByteArray& errors)
-{
-    static const QRegularExpression raised(
-        QStringLiteral("^[A-Za-z_][\\w.]*(?:Error|Exception): (.+)$"), QRegularExpression::MultilineOption);
-    QString message;
-    for (auto match = raised.globalMatch(QString::fromUtf8(errors)); match.hasNext();)
-        message = match.next().captured(1).trimmed();
-    return message;
-}
-
 PiecesDownload FromFailure(const QString& program, const ProcessResult& run, const PiecesLimits& limits,
                            const std::atomic<bool>& abort)
 {
@@ -176,30 +163,10 @@ PiecesDownload FromFailure(const QString& program, const ProcessResult& run, con
     case ProcessResult::End::Stalled:
         return Make(Kind::Stalled, QStringLiteral("the transfer stalled: yt-dlp reported no progress for %1 s")
                                        .arg(SecondsText(limits.stall)));
-    case ProcessResult::End::TimedOut:
-        return Failed(QStringLiteral("yt-dlp did not finish in time"));
-    case ProcessResult::End::TooMuchOutput:
-        return Failed(QStringLiteral("yt-dlp wrote a line longer than 8 MiB"));
-    case ProcessResult::End::Crashed:
-        return Failed(QStringLiteral("yt-dlp crashed"));
-    case ProcessResult::End::FailedToStart:
-        return Failed(QStringLiteral("yt-dlp could not be started"));
-    case ProcessResult::End::Exited:
+    default:
         break;
     }
-    // Exit 2 is a usage error: an option this yt-dlp does not know.
-    const QString option = run.exitCode == 2 ? UnknownOption(run.errors) : QString();
-    if (!option.isEmpty()) {
-        const QString version = ExtractorVersion(program, abort);
-        const QString who = version.isEmpty() ? QStringLiteral("this yt-dlp") : QStringLiteral("yt-dlp ") + version;
-        return Failed(QStringLiteral("%1 is too old (it does not know %2)").arg(who, option));
-    }
-    QString error = LastYtDlpError(run.errors);
-    if (error.isEmpty())
-        error = LastException(run.errors);
-    if (!error.isEmpty())
-        return Failed(QStringLiteral("yt-dlp: ") + error);
-    return Failed(QStringLiteral("yt-dlp ended with exit status %1 without saying why").arg(run.exitCode));
+    return Failed(YtDlpFailure(run, std::chrono::milliseconds::max(), [&] { return VersionLine(program, abort); }));
 }
 
 // Moves the one file yt-dlp wrote in work (besides the answer) into folder.
@@ -256,7 +223,7 @@ PiecesDownload DownloadPieces(const ExtractorProgram& program, const QByteArray&
     if (!work.isValid() || !WriteAnswer(work.filePath(kAnswerName), answer.json))
         return Failed(QStringLiteral("cannot write in %1").arg(folder));
 
-    ExtractorProcess process;
+    ChildProcess process;
     process.SetWorkingDirectory(work.path());
     ProcessLimits processLimits;
     // A long video takes long: only a stall or the abort flag ends it early.

@@ -2,9 +2,9 @@
 // through the proxy variable under real-looking host names), from the answer
 // it gave for a page that names the video; stand-in programs for the
 // failures a user's yt-dlp may have.
-#include "extractor/PiecesDownload.h"
+#include "fetch/PiecesDownload.h"
 
-#include "extractor/ExtractorProcess.h"
+#include "platform/ChildProcess.h"
 #include "extractor/ProcessList.h"
 #include "support/ExtractorPages.h"
 #include "support/MediaFiles.h"
@@ -131,7 +131,7 @@ std::unique_ptr<Answered> Answer(QStringList (*make)(const QString&, const ClipP
     server.Serve(kLivePage, ExtractorPage("in-pieces.html", {{"MEDIA", prefix + manifest}}));
     const ProxyEnvironment proxy(server.ProxyUrl());
     const std::atomic<bool> never{false};
-    const ProcessResult run = RunExtractorProcess(
+    const ProcessResult run = RunChildProcess(
         QStringLiteral("yt-dlp"),
         {"--ignore-config", "--no-update", "--no-playlist", "-J", "--", QString::fromStdString(kLivePage)}, {}, never);
     made->answer = run.output;

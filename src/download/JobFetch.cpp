@@ -1,0 +1,168 @@
+// The job's fetching: a stream by our own transfer (converted as it
+// arrives), or a page's formats each by the fetcher its protocol needs.
+#include "download/Job.h"
+
+#include "convert/ConverterLoader.h"
+#include "download/AviName.h"
+#include "download/EarlyConversion.h"
+#include "download/StreamCheck.h"
+#include "fetch/FetcherFor.h"
+#include "fetch/PiecesDownload.h"
+#include "fetch/StreamTransfer.h"
+#include "inputs/DirectLink.h"
+#include "inputs/LocalInput.h"
+#include "platform/Errors.h"
+#include "resolve/PageError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kVideoStream = QStringLiteral("the video stream");
+
+// The page's headers for its stream, without Accept-Encoding: the stream is
+// written as it comes, never decoded.
+QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders)
+{
+    QList<QByteArray> headers;
+    for (const QByteArray& header : pageHeaders) {
+        if (!header.toLower().startsWith("accept-encoding:"))
+            headers << header;
+    }
+    return headers;
+}
+
+}  // namespace
+
+std::variant<Job::InputOnDisk, Job::NotAVideo> Job::FetchStream(const FetchTarget& target)
+{
+    VideoName name = target.name;
+    StreamTransfer transfer(*m_session, kStreamChunk, [this](quint64 onDisk) { StreamOnDisk(onDisk); });
+    HttpAnswer answer;
+    if (target.mustProve) {
+        // Only an answer that proves a video gets a file; its own name for
+        // the file may be better than the link's.
+        const StreamTransfer::Judged judged =
+            transfer.RunJudged(target.streamUrl, kVideoStream, target.headers, [&](const HttpAnswer& head) -> TempFile& {
+                if (const QString named = DispositionName(head.contentDisposition); !named.isEmpty())
+                    name = {named, NameRule::AnyScript};
+                return BeginStream(name, target.origin);
+            });
+        if (!judged.verdict.IsVideo())
+            return NotAVideo{judged.verdict.note, judged.verdict.kind == ProbeVerdict::Kind::Unreachable};
+        answer = judged.answer;
+    } else {
+        answer = transfer.Run(BeginStream(name, target.origin), target.streamUrl, kVideoStream, target.headers);
+    }
+    EndStream(answer);
+    return InputOnDisk{m_files.StreamPath(), {}, name, target.origin};
+}
+
+Job::InputOnDisk Job::FetchPageVideo(const ResolvedInput& page)
+{
+    const VideoName name{page.video.title, NameRule::AnyScript};
+    const QList<PageFormat>& formats = page.video.formats;
+    if (formats.size() == 1 && FetcherFor(formats.front()) == Fetcher::Stream) {
+        // One file over http(s): converted as it arrives.
+        FetchTarget target;
+        target.streamUrl = formats.front().address;
+        target.headers = StreamHeaders(formats.front().headers);
+        target.name = name;
+        target.origin = InputOrigin::Other;
+        return std::get<InputOnDisk>(FetchStream(target));
+    }
+    // Each file on its own into the job's folder, the picture first, then
+    // the sound.
+    BeginDownload();
+    QStringList paths;
+    for (const PageFormat& format : formats) {
+        StopIfAsked();
+        paths << (FetcherFor(format) == Fetcher::Stream ? FetchPlain(format) : FetchPieces(page, format));
+    }
+    InputOnDisk fetched{paths.front(), {}, name, InputOrigin::Other};
+    if (paths.size() > 1)
+        fetched.audioPath = paths.at(1);
+    return fetched;
+}
+
+QString Job::FetchPlain(const PageFormat& format)
+{
+    const quint64 before = m_figures->downloaded;
+    TempFile file(QStringLiteral("tj"), m_files.Folder());
+    StreamTransfer transfer(*m_session, kStreamChunk,
+                            [this, before](quint64 onDisk) { m_figures->downloaded = before + onDisk; });
+    const QString subject = format.hasVideo ? kVideoStream : QStringLiteral("the sound stream");
+    const HttpAnswer answer = transfer.Run(file, format.address, subject, StreamHeaders(format.headers));
+    file.Close();
+    CheckStream(answer, m_figures->downloaded - before, kMinStreamBytes, subject);
+    return file.Path();
+}
+
+QString Job::FetchPieces(const ResolvedInput& page, const PageFormat& format)
+{
+    const quint64 before = m_figures->downloaded;
+    // yt-dlp's transfers stall by our own rule's window.
+    PiecesLimits limits;
+    limits.stall = std::chrono::seconds(m_settings.stall.windowSeconds);
+    const auto onProgress = [this, before](const PiecesProgress& progress) {
+        // Bytes, else the share of the estimate its fragments make.
+        quint64 bytes = progress.bytes;
+        if (bytes == 0 && progress.fragments > 0)
+            bytes = progress.estimate * static_cast<quint64>(progress.fragment) / static_cast<quint64>(progress.fragments);
+        m_figures->downloaded = before + bytes;
+    };
+    const PiecesDownload got = DownloadPieces(page.extractor, page.video.infoJson, format.formatId, m_files.Folder(),
+                                              m_stop, onProgress, limits);
+    switch (got.kind) {
+    case PiecesDownload::Kind::Done:
+        m_figures->downloaded = before + static_cast<quint64>(QFileInfo(got.path).size());
+        return got.path;
+    case PiecesDownload::Kind::Aborted:
+        throw StopRequested();
+    case PiecesDownload::Kind::Stalled:
+        throw InternetError(got.reason.toStdString());
+    case PiecesDownload::Kind::Failed:
+        break;
+    }
+    throw PageError(got.reason, {});
+}
+
+void Job::BeginDownload()
+{
+    // A folder that cannot take the AVI fails now, not after the download.
+    CheckOutputFolder(m_request.folder);
+    m_figures->downloaded = 0;
+    Begin(JobStage::Downloading);
+    // The converter loads on another core while the stream arrives.
+    PreloadConverter();
+}
+
+TempFile& Job::BeginStream(const VideoName& name, InputOrigin origin)
+{
+    BeginDownload();
+    TempFile& file = m_files.NewStream();
+    const QString output = OutputFor(name);
+    // Left to the conversion after the download, which says why it cannot.
+    if (SameFile(file.Path(), output))
+        return file;
+    m_figures->progress = 0;
+    m_early = std::make_unique<EarlyConversion>(QFile::encodeName(file.Path()), QFile::encodeName(output),
+                                                Options(origin), &m_figures->progress, &m_stop);
+    return file;
+}
+
+void Job::StreamOnDisk(quint64 bytes)
+{
+    m_figures->downloaded = bytes;
+    if (m_early)
+        m_early->OnDisk(bytes);
+}
+
+void Job::EndStream(const HttpAnswer& answer)
+{
+    m_files.CloseStream();
+    CheckStream(answer, m_figures->downloaded, kMinStreamBytes, kVideoStream);
+    if (m_early)
+        m_early->Finish();
+}
