@@ -3,6 +3,7 @@
 #include "convert/ConverterLoader.h"
 #include "download/AviName.h"
 #include "download/EarlyConversion.h"
+#include "download/InputFetcher.h"
 #include "download/StreamCheck.h"
 #include "inputs/LocalInput.h"
 #include "inputs/SessionPageFetcher.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -33,30 +35,23 @@ Job::Job(JobRequest request, JobSettings settings) : m_request(std::move(request
 {
 }
 
-Job::~Job()
-{
-    // Its reader goes before the files.
-    m_early.reset();
-}
-
-JobOutcome Job::Run(LiveFigures& figures, StageBegan stageBegan)
+JobOutcome Job::Run(LiveFigures& figures, JobProgress::StageBegan stageBegan)
 {
     m_figures = &figures;
-    m_stageBegan = std::move(stageBegan);
+    JobProgress progress(figures, std::move(stageBegan));
     HttpSession session(QString::fromLatin1(kUserAgent), m_stop);
     session.SetRetryPolicy(m_settings.retries);
     session.SetStallRule(m_settings.stall);
-    m_session = &session;
     figures.downloaded = 0;
     figures.progress = 0;
-    Begin(JobStage::GettingInfo);
+    progress.Begin(JobStage::GettingInfo);
 
     JobOutcome outcome;
     // Stop() ends transfers, yt-dlp and the conversion from inside; between
     // the steps the job looks itself, so no step starts after a stop.
     try {
         SessionPageFetcher pages(session, &figures.downloaded);
-        outcome = Through(ResolveInput(Resolving(), pages, m_stop), pages);
+        outcome = Through(ResolveInput(Resolving(), pages, m_stop), session, pages, progress);
     } catch (const StopRequested&) {
         outcome.error = JobError::Stopped;
     } catch (const PageError& e) {
@@ -64,92 +59,74 @@ JobOutcome Job::Run(LiveFigures& figures, StageBegan stageBegan)
         outcome.note = e.Note();
     } catch (const ShortStreamError& e) {
         outcome = Failure(JobError::ShortStream, e);
-        Discard();
     } catch (const InternetError& e) {
         outcome = Failure(JobError::Internet, e);
-        Discard();
     } catch (const std::exception& e) {
         outcome = Failure(JobError::Other, e);
-        Discard();
     } catch (...) {
         outcome.error = JobError::Other;
         outcome.reason = QStringLiteral("unexpected error");
-        Discard();
     }
-    m_early.reset();
-    m_session = nullptr;
-    return Ended(std::move(outcome));
+    // Whatever failed before the conversion leaves nothing of its input.
+    if (outcome.Failed() && outcome.keptStream.isEmpty())
+        m_files.Discard();
+    return Ended(std::move(outcome), progress);
 }
 
-JobOutcome Job::Through(ResolvedInput input, PageFetcher& pages)
+JobOutcome Job::Through(ResolvedInput input, HttpSession& session, PageFetcher& pages, JobProgress& progress)
 {
     StopIfAsked();
-    InputOnDisk fetched;
-    for (bool resolved = false; !resolved;) {
+    InputFetcher fetcher(session, m_files, progress, m_settings, m_request.folder,
+                         [this](const VideoName& name) { return OutputFor(name); },
+                         [this](InputOrigin origin) { return Options(origin); }, m_stop);
+    for (;;) {
         switch (input.kind) {
-        case ResolvedInput::Kind::Search:
-            return Searched(input);
-        case ResolvedInput::Kind::PageList:
-            return Listed(input);
+        case ResolvedInput::Kind::Search: {
+            progress.Begin(JobStage::Searching);
+            JobOutcome outcome;
+            outcome.note = input.note;
+            outcome.searchUrl = input.searchUrl;
+            return outcome;
+        }
+        case ResolvedInput::Kind::PageList: {
+            JobOutcome outcome;
+            outcome.videos = input.videos;
+            outcome.note = QStringLiteral("the page holds %1 videos; each is queued").arg(input.videos.size());
+            return outcome;
+        }
         case ResolvedInput::Kind::LocalFile:
             // A folder that cannot take the AVI fails before anything is read.
             CheckOutputFolder(m_request.folder);
-            fetched = {input.target.localPath, {}, input.target.name, input.target.origin};
-            resolved = true;
-            break;
+            return Convert(InputOnDisk(input.target.localPath, input.target.name, input.target.origin), progress);
         case ResolvedInput::Kind::PageVideo:
-            fetched = FetchPageVideo(input);
-            resolved = true;
+            return Convert(fetcher.FetchPageVideo(input), progress);
+        case ResolvedInput::Kind::Stream:
+            auto stream = fetcher.FetchStream(input.target);
+            if (auto* fetched = std::get_if<InputOnDisk>(&stream))
+                return Convert(std::move(*fetched), progress);
+            const NotAVideo& none = std::get<NotAVideo>(stream);
+            input = ResolveInput(Resolving(), pages, m_stop, ResolveFrom::AfterProbe, none.note, none.unreachable);
+            StopIfAsked();
             break;
-        case ResolvedInput::Kind::Stream: {
-            auto stream = FetchStream(input.target);
-            if (const auto* none = std::get_if<NotAVideo>(&stream)) {
-                input = ResolveInput(Resolving(), pages, m_stop, ResolveFrom::AfterProbe, none->note,
-                                     none->unreachable);
-                StopIfAsked();
-                break;
-            }
-            fetched = std::get<InputOnDisk>(std::move(stream));
-            resolved = true;
-            break;
-        }
         }
     }
+}
+
+JobOutcome Job::Convert(InputOnDisk input, JobProgress& progress)
+{
     StopIfAsked();
-    return Convert(fetched);
-}
-
-JobOutcome Job::Listed(const ResolvedInput& list)
-{
-    JobOutcome outcome;
-    outcome.videos = list.videos;
-    outcome.note = QStringLiteral("the page holds %1 videos; each is queued").arg(list.videos.size());
-    return outcome;
-}
-
-JobOutcome Job::Searched(const ResolvedInput& search)
-{
-    Begin(JobStage::Searching);
-    JobOutcome outcome;
-    outcome.note = search.note;
-    outcome.searchUrl = search.searchUrl;
-    return outcome;
-}
-
-JobOutcome Job::Convert(const InputOnDisk& input)
-{
     JobOutcome outcome;
     const QString output = OutputFor(input.name);
     // The finished AVI replaces a file of its name: never the input itself.
     if (SameFile(input.path, output))
         throw FileError("the AVI file would replace its own input '" + input.path.toStdString() + "'");
     outcome.outputPath = output;
-    Begin(JobStage::Converting, output);
+    progress.Begin(JobStage::Converting, output);
     ConvertOutcome result;
     // Begun while the stream arrived; the figure goes on from there.
-    if (m_early && m_early->Started())
-        result = m_early->Result();
-    m_early.reset();
+    if (input.early && input.early->Started())
+        result = input.early->Result();
+    input.early.reset();
     // Not begun early, or failed reading the stream as it arrived: the
     // whole file, as it is read after the download.
     if (!result.ok && !result.aborted) {
@@ -169,7 +146,6 @@ JobOutcome Job::Convert(const InputOnDisk& input)
     if (input.origin == InputOrigin::Other && !result.aborted && result.notMedia) {
         // Nothing of it is worth keeping.
         outcome.reason = QStringLiteral("not a video file");
-        m_files.Discard();
         return outcome;
     }
     // What was downloaded stays, so nothing is lost.
@@ -178,7 +154,7 @@ JobOutcome Job::Convert(const InputOnDisk& input)
     return outcome;
 }
 
-JobOutcome Job::Ended(JobOutcome outcome)
+JobOutcome Job::Ended(JobOutcome outcome, const JobProgress& progress)
 {
     // A job stopped on its way ends as stopped and leaves nothing behind,
     // not even a stream kept for a failed conversion; one that got through
@@ -190,7 +166,7 @@ JobOutcome Job::Ended(JobOutcome outcome)
         outcome.note.clear();
         outcome.keptStream.clear();
     }
-    outcome.reached = m_reached;
+    outcome.reached = progress.Reached();
     outcome.bytes = m_figures->downloaded.load();
     outcome.permille = m_figures->progress.load();
     return outcome;
@@ -223,22 +199,8 @@ ConvertOptions Job::Options(InputOrigin origin) const
     return options;
 }
 
-void Job::Begin(JobStage stage, const QString& outputPath)
-{
-    m_reached = stage;
-    m_figures->stage = stage;
-    m_stageBegan(stage, outputPath);
-}
-
 void Job::StopIfAsked() const
 {
     if (m_stop.load())
         throw StopRequested();
-}
-
-void Job::Discard()
-{
-    // Its reader first.
-    m_early.reset();
-    m_files.Discard();
 }

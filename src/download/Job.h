@@ -3,32 +3,21 @@
 #include "convert/ConvertToAvi.h"
 #include "download/JobFiles.h"
 #include "download/JobOutcome.h"
+#include "download/JobProgress.h"
 #include "download/JobRequest.h"
 #include "download/JobSettings.h"
-#include "inputs/InputAnswer.h"
 #include "resolve/ResolveInput.h"
-#include "resolve/ResolvedInput.h"
 
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 #include <vector>
 
-class EarlyConversion;
 class HttpSession;
 class PageFetcher;
-
-// A running job's figures, written by its worker and read by any thread's
-// timer (relaxed: a stale value only shows an older figure).
-struct LiveFigures {
-    std::atomic<JobStage> stage{JobStage::Idle};
-    std::atomic<quint64> downloaded{0};
-    std::atomic<int> progress{0};
-};
+struct InputOnDisk;
 
 // One job, from the typed text to the AVI file: it resolves the text into
 // one value, fetches that into files of its own, converts them, and hands
@@ -36,14 +25,7 @@ struct LiveFigures {
 // job then ends as stopped, leaving nothing behind.
 class Job {
 public:
-    // Told when a stage begins; outputPath is the AVI's for Converting.
-    using StageBegan = std::function<void(JobStage stage, const QString& outputPath)>;
-
-    static constexpr std::size_t kStreamChunk = 28672;
-    static constexpr quint64 kMinStreamBytes = 12;
-
     Job(JobRequest request, JobSettings settings);
-    ~Job();
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
 
@@ -53,7 +35,7 @@ public:
     void SetWrittenBefore(QStringList written) { m_request.writtenBefore = std::move(written); }
 
     // Runs the job on the calling thread; once.
-    JobOutcome Run(LiveFigures& figures, StageBegan stageBegan);
+    JobOutcome Run(LiveFigures& figures, JobProgress::StageBegan stageBegan);
 
     // Stops the transfer, yt-dlp or the conversion at once, and every step
     // after it. Safe from any thread and from a signal handler.
@@ -65,58 +47,19 @@ public:
     std::vector<std::shared_ptr<Job>> VideoJobs(const JobOutcome& outcome) const;
 
 private:
-    // The input on disk, ready for the converter.
-    struct InputOnDisk {
-        QString path;
-        // The sound, when it came apart from the picture in path.
-        QString audioPath;
-        VideoName name;
-        InputOrigin origin = InputOrigin::Other;
-    };
-    // A stream whose answer proved no video: the next step resolves on.
-    struct NotAVideo {
-        QString note;
-        bool unreachable = false;
-    };
-
     // Resolve, then fetch, then convert.
-    JobOutcome Through(ResolvedInput input, PageFetcher& pages);
-    JobOutcome Listed(const ResolvedInput& list);
-    JobOutcome Searched(const ResolvedInput& search);
-    JobOutcome Convert(const InputOnDisk& input);
-    JobOutcome Ended(JobOutcome outcome);
-
-    // Fetching (JobFetch.cpp).
-    std::variant<InputOnDisk, NotAVideo> FetchStream(const FetchTarget& target);
-    InputOnDisk FetchPageVideo(const ResolvedInput& page);
-    QString FetchPlain(const PageFormat& format);
-    QString FetchPieces(const ResolvedInput& page, const PageFormat& format);
-    // The folder checked, the "Downloading" stage, the converter loading.
-    void BeginDownload();
-    // That, the stream file and the conversion that may start while the
-    // stream arrives.
-    TempFile& BeginStream(const VideoName& name, InputOrigin origin);
-    void StreamOnDisk(quint64 bytes);
-    void EndStream(const HttpAnswer& answer);
+    JobOutcome Through(ResolvedInput input, HttpSession& session, PageFetcher& pages, JobProgress& progress);
+    JobOutcome Convert(InputOnDisk input, JobProgress& progress);
+    JobOutcome Ended(JobOutcome outcome, const JobProgress& progress);
 
     ResolveRequest Resolving() const;
     QString OutputFor(const VideoName& name) const;
     ConvertOptions Options(InputOrigin origin) const;
-    void Begin(JobStage stage, const QString& outputPath = {});
     void StopIfAsked() const;
-    void Discard();
 
     JobRequest m_request;
     const JobSettings m_settings;
     std::atomic<bool> m_stop{false};
-
-    // While Run runs.
     LiveFigures* m_figures = nullptr;
-    StageBegan m_stageBegan;
-    HttpSession* m_session = nullptr;
-    JobStage m_reached = JobStage::Idle;
     JobFiles m_files;
-    // The conversion that may start while the stream downloads; reset (and
-    // its thread joined) before the files go.
-    std::unique_ptr<EarlyConversion> m_early;
 };

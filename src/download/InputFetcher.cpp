@@ -1,6 +1,4 @@
-// The job's fetching: a stream by our own transfer (converted as it
-// arrives), or a page's formats each by the fetcher its protocol needs.
-#include "download/Job.h"
+#include "download/InputFetcher.h"
 
 #include "convert/ConverterLoader.h"
 #include "download/AviName.h"
@@ -35,10 +33,39 @@ QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders)
 
 }  // namespace
 
-std::variant<Job::InputOnDisk, Job::NotAVideo> Job::FetchStream(const FetchTarget& target)
+InputOnDisk::InputOnDisk() = default;
+InputOnDisk::InputOnDisk(QString path, VideoName name, InputOrigin origin)
+    : path(std::move(path)), name(std::move(name)), origin(origin)
+{
+}
+InputOnDisk::InputOnDisk(InputOnDisk&&) noexcept = default;
+InputOnDisk& InputOnDisk::operator=(InputOnDisk&&) noexcept = default;
+InputOnDisk::~InputOnDisk() = default;
+
+InputFetcher::InputFetcher(HttpSession& session, JobFiles& files, JobProgress& progress, const JobSettings& settings,
+                           QString folder, OutputFor outputFor, OptionsFor optionsFor, const std::atomic<bool>& stop)
+    : m_session(session),
+      m_files(files),
+      m_progress(progress),
+      m_figures(progress.Figures()),
+      m_settings(settings),
+      m_folder(std::move(folder)),
+      m_outputFor(std::move(outputFor)),
+      m_optionsFor(std::move(optionsFor)),
+      m_stop(stop)
+{
+}
+
+InputFetcher::~InputFetcher()
+{
+    // Its reader goes before the stream file can.
+    m_early.reset();
+}
+
+std::variant<InputOnDisk, NotAVideo> InputFetcher::FetchStream(const FetchTarget& target)
 {
     VideoName name = target.name;
-    StreamTransfer transfer(*m_session, kStreamChunk, [this](quint64 onDisk) { StreamOnDisk(onDisk); });
+    StreamTransfer transfer(m_session, kStreamChunk, [this](quint64 onDisk) { StreamOnDisk(onDisk); });
     HttpAnswer answer;
     if (target.mustProve) {
         // Only an answer that proves a video gets a file; its own name for
@@ -56,10 +83,12 @@ std::variant<Job::InputOnDisk, Job::NotAVideo> Job::FetchStream(const FetchTarge
         answer = transfer.Run(BeginStream(name, target.origin), target.streamUrl, kVideoStream, target.headers);
     }
     EndStream(answer);
-    return InputOnDisk{m_files.StreamPath(), {}, name, target.origin};
+    InputOnDisk fetched(m_files.StreamPath(), name, target.origin);
+    fetched.early = std::move(m_early);
+    return fetched;
 }
 
-Job::InputOnDisk Job::FetchPageVideo(const ResolvedInput& page)
+InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
 {
     const VideoName name{page.video.title, NameRule::AnyScript};
     const QList<PageFormat>& formats = page.video.formats;
@@ -80,28 +109,28 @@ Job::InputOnDisk Job::FetchPageVideo(const ResolvedInput& page)
         StopIfAsked();
         paths << (FetcherFor(format) == Fetcher::Stream ? FetchPlain(format) : FetchPieces(page, format));
     }
-    InputOnDisk fetched{paths.front(), {}, name, InputOrigin::Other};
+    InputOnDisk fetched(paths.front(), name, InputOrigin::Other);
     if (paths.size() > 1)
         fetched.audioPath = paths.at(1);
     return fetched;
 }
 
-QString Job::FetchPlain(const PageFormat& format)
+QString InputFetcher::FetchPlain(const PageFormat& format)
 {
-    const quint64 before = m_figures->downloaded;
+    const quint64 before = m_figures.downloaded;
     TempFile file(QStringLiteral("tj"), m_files.Folder());
-    StreamTransfer transfer(*m_session, kStreamChunk,
-                            [this, before](quint64 onDisk) { m_figures->downloaded = before + onDisk; });
+    StreamTransfer transfer(m_session, kStreamChunk,
+                            [this, before](quint64 onDisk) { m_figures.downloaded = before + onDisk; });
     const QString subject = format.hasVideo ? kVideoStream : QStringLiteral("the sound stream");
     const HttpAnswer answer = transfer.Run(file, format.address, subject, StreamHeaders(format.headers));
     file.Close();
-    CheckStream(answer, m_figures->downloaded - before, kMinStreamBytes, subject);
+    CheckStream(answer, m_figures.downloaded - before, kMinStreamBytes, subject);
     return file.Path();
 }
 
-QString Job::FetchPieces(const ResolvedInput& page, const PageFormat& format)
+QString InputFetcher::FetchPieces(const ResolvedInput& page, const PageFormat& format)
 {
-    const quint64 before = m_figures->downloaded;
+    const quint64 before = m_figures.downloaded;
     // yt-dlp's transfers stall by our own rule's window.
     PiecesLimits limits;
     limits.stall = std::chrono::seconds(m_settings.stall.windowSeconds);
@@ -110,13 +139,13 @@ QString Job::FetchPieces(const ResolvedInput& page, const PageFormat& format)
         quint64 bytes = progress.bytes;
         if (bytes == 0 && progress.fragments > 0)
             bytes = progress.estimate * static_cast<quint64>(progress.fragment) / static_cast<quint64>(progress.fragments);
-        m_figures->downloaded = before + bytes;
+        m_figures.downloaded = before + bytes;
     };
     const PiecesDownload got = DownloadPieces(page.extractor, page.video.infoJson, format.formatId, m_files.Folder(),
                                               m_stop, onProgress, limits);
     switch (got.kind) {
     case PiecesDownload::Kind::Done:
-        m_figures->downloaded = before + static_cast<quint64>(QFileInfo(got.path).size());
+        m_figures.downloaded = before + static_cast<quint64>(QFileInfo(got.path).size());
         return got.path;
     case PiecesDownload::Kind::Aborted:
         throw StopRequested();
@@ -128,41 +157,47 @@ QString Job::FetchPieces(const ResolvedInput& page, const PageFormat& format)
     throw PageError(got.reason, {});
 }
 
-void Job::BeginDownload()
+void InputFetcher::BeginDownload()
 {
     // A folder that cannot take the AVI fails now, not after the download.
-    CheckOutputFolder(m_request.folder);
-    m_figures->downloaded = 0;
-    Begin(JobStage::Downloading);
+    CheckOutputFolder(m_folder);
+    m_figures.downloaded = 0;
+    m_progress.Begin(JobStage::Downloading);
     // The converter loads on another core while the stream arrives.
     PreloadConverter();
 }
 
-TempFile& Job::BeginStream(const VideoName& name, InputOrigin origin)
+TempFile& InputFetcher::BeginStream(const VideoName& name, InputOrigin origin)
 {
     BeginDownload();
     TempFile& file = m_files.NewStream();
-    const QString output = OutputFor(name);
+    const QString output = m_outputFor(name);
     // Left to the conversion after the download, which says why it cannot.
     if (SameFile(file.Path(), output))
         return file;
-    m_figures->progress = 0;
+    m_figures.progress = 0;
     m_early = std::make_unique<EarlyConversion>(QFile::encodeName(file.Path()), QFile::encodeName(output),
-                                                Options(origin), &m_figures->progress, &m_stop);
+                                                m_optionsFor(origin), &m_figures.progress, &m_stop);
     return file;
 }
 
-void Job::StreamOnDisk(quint64 bytes)
+void InputFetcher::StreamOnDisk(quint64 bytes)
 {
-    m_figures->downloaded = bytes;
+    m_figures.downloaded = bytes;
     if (m_early)
         m_early->OnDisk(bytes);
 }
 
-void Job::EndStream(const HttpAnswer& answer)
+void InputFetcher::EndStream(const HttpAnswer& answer)
 {
     m_files.CloseStream();
-    CheckStream(answer, m_figures->downloaded, kMinStreamBytes, kVideoStream);
+    CheckStream(answer, m_figures.downloaded, kMinStreamBytes, kVideoStream);
     if (m_early)
         m_early->Finish();
+}
+
+void InputFetcher::StopIfAsked() const
+{
+    if (m_stop.load())
+        throw StopRequested();
 }

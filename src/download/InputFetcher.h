@@ -1,0 +1,92 @@
+#pragma once
+
+#include "convert/ConvertToAvi.h"
+#include "download/JobFiles.h"
+#include "download/JobProgress.h"
+#include "download/JobSettings.h"
+#include "inputs/InputAnswer.h"
+#include "resolve/ResolvedInput.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <variant>
+
+class EarlyConversion;
+class HttpSession;
+
+// A job's input on disk, ready for the converter.
+struct InputOnDisk {
+    QString path;
+    // The sound, when it came apart from the picture in path.
+    QString audioPath;
+    VideoName name;
+    InputOrigin origin = InputOrigin::Other;
+    // The conversion begun while the stream arrived, if any.
+    std::unique_ptr<EarlyConversion> early;
+
+    InputOnDisk();
+    InputOnDisk(QString path, VideoName name, InputOrigin origin);
+    InputOnDisk(InputOnDisk&&) noexcept;
+    InputOnDisk& operator=(InputOnDisk&&) noexcept;
+    ~InputOnDisk();
+};
+
+// A stream whose answer proved no video: resolving goes on past it.
+struct NotAVideo {
+    QString note;
+    // The address could not be reached at all.
+    bool unreachable = false;
+};
+
+// Puts a resolved input on disk, into the job's files: a stream by our own
+// transfer (converted while it arrives when its container allows), a
+// page's formats each by the fetcher its protocol needs.
+class InputFetcher {
+public:
+    static constexpr std::size_t kStreamChunk = 28672;
+    static constexpr quint64 kMinStreamBytes = 12;
+
+    // The AVI's path for a video name, and the converter's options for an
+    // origin: the job's to decide.
+    using OutputFor = std::function<QString(const VideoName& name)>;
+    using OptionsFor = std::function<ConvertOptions(InputOrigin origin)>;
+
+    InputFetcher(HttpSession& session, JobFiles& files, JobProgress& progress, const JobSettings& settings,
+                 QString folder, OutputFor outputFor, OptionsFor optionsFor, const std::atomic<bool>& stop);
+    // Stops a conversion still reading a stream.
+    ~InputFetcher();
+    InputFetcher(const InputFetcher&) = delete;
+    InputFetcher& operator=(const InputFetcher&) = delete;
+
+    // A stream, proved a video first when the target says so.
+    std::variant<InputOnDisk, NotAVideo> FetchStream(const FetchTarget& target);
+    // A page's video: one plain file as a stream, else each format on its
+    // own into the job's folder, the picture first, then the sound.
+    InputOnDisk FetchPageVideo(const ResolvedInput& page);
+
+private:
+    QString FetchPlain(const PageFormat& format);
+    QString FetchPieces(const ResolvedInput& page, const PageFormat& format);
+    // The folder checked, the "Downloading" stage, the converter loading.
+    void BeginDownload();
+    // That, the stream file and the conversion that may start while the
+    // stream arrives.
+    TempFile& BeginStream(const VideoName& name, InputOrigin origin);
+    void StreamOnDisk(quint64 bytes);
+    void EndStream(const HttpAnswer& answer);
+    void StopIfAsked() const;
+
+    HttpSession& m_session;
+    JobFiles& m_files;
+    JobProgress& m_progress;
+    LiveFigures& m_figures;
+    const JobSettings& m_settings;
+    const QString m_folder;
+    OutputFor m_outputFor;
+    OptionsFor m_optionsFor;
+    const std::atomic<bool>& m_stop;
+    std::unique_ptr<EarlyConversion> m_early;
+};
