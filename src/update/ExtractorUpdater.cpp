@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
 #include <utility>
 
@@ -57,10 +56,20 @@ void TryCopy(const QString& path, const QString& tool, const QString& tag, const
 {
     if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         throw UpdateRefused(QStringLiteral("cannot make the new %1 executable").arg(tool));
-    const QString line = ExtractorVersion(path, abort);
-    if (line.isEmpty() || ToolVersion(line) != ToolVersion(tag))
-        throw UpdateRefused(QStringLiteral("the new %1 does not answer --version with %2%3")
-                                .arg(tool, tag, line.isEmpty() ? QString() : QStringLiteral(" (it says %1)").arg(line)));
+    ProcessLimits limits;
+    limits.overall = std::chrono::seconds(20);
+    limits.outputCap = 4096;
+    const ProcessResult run = RunExtractorProcess(path, {QStringLiteral("--version")}, limits, abort);
+    const QString line = QString::fromUtf8(run.output).section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (run.end != ProcessResult::End::Exited || run.exitCode != 0) {
+        const QString error = QString::fromUtf8(run.errors).trimmed().section(QLatin1Char('\n'), -1);
+        if (run.end == ProcessResult::End::FailedToStart)
+            throw UpdateRefused(QStringLiteral("the new %1 cannot be started").arg(tool));
+        throw UpdateRefused(QStringLiteral("the new %1 does not run%2")
+                                .arg(tool, error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+    }
+    if (ToolVersion(line) != ToolVersion(tag))
+        throw UpdateRefused(QStringLiteral("the new %1 answers --version with \"%2\", not %3").arg(tool, line, tag));
 }
 
 }  // namespace
@@ -229,14 +238,14 @@ ToolUpdate ExtractorUpdater::UpdateYtDlp()
 
         folder.Prepare();
         Announce(update);
-        const std::unique_ptr<QTemporaryFile> file = folder.NewFile(QStringLiteral("yt-dlp"));
-        server.Download(program, *file, m_events.progress);
-        const QByteArray actual = FileSha256(file->fileName());
+        const std::unique_ptr<PendingFile> file = folder.NewFile(QStringLiteral("yt-dlp"));
+        server.Download(program, file->File(), m_events.progress);
+        const QByteArray actual = FileSha256(file->FileName());
         CheckDigest(actual, expected, program.name, QStringLiteral("the signed SHA2-256SUMS"));
         if (!program.sha256.isEmpty())
             CheckDigest(actual, program.sha256, program.name, QStringLiteral("the release's digest"));
-        file->close();
-        TryCopy(file->fileName(), update.tool, release.tag, AbortFlag());
+        file->File().close();
+        TryCopy(file->FileName(), update.tool, release.tag, AbortFlag());
         folder.Keep(*file, QStringLiteral("yt-dlp"));
         update.result = ToolUpdate::Result::Updated;
     });
@@ -268,16 +277,16 @@ ToolUpdate ExtractorUpdater::UpdateDeno()
 
         folder.Prepare();
         Announce(update);
-        const std::unique_ptr<QTemporaryFile> download = folder.NewFile(zipName);
-        server.Download(zip, *download, m_events.progress);
-        download->close();
-        const QByteArray actual = FileSha256(download->fileName());
+        const std::unique_ptr<PendingFile> download = folder.NewFile(zipName);
+        server.Download(zip, download->File(), m_events.progress);
+        download->File().close();
+        const QByteArray actual = FileSha256(download->FileName());
         CheckDigest(actual, expected, zipName, sum.name);
         CheckDigest(actual, zip.sha256, zipName, QStringLiteral("the release's digest"));
-        const std::unique_ptr<QTemporaryFile> program = folder.NewFile(QStringLiteral("deno"));
-        program->close();
-        ExtractZipEntry(download->fileName(), QStringLiteral("deno"), program->fileName(), kProgramCap);
-        TryCopy(program->fileName(), update.tool, update.to, AbortFlag());
+        const std::unique_ptr<PendingFile> program = folder.NewFile(QStringLiteral("deno"));
+        program->File().close();
+        ExtractZipEntry(download->FileName(), QStringLiteral("deno"), program->FileName(), kProgramCap);
+        TryCopy(program->FileName(), update.tool, update.to, AbortFlag());
         folder.Keep(*program, QStringLiteral("deno"));
         update.result = ToolUpdate::Result::Updated;
     });

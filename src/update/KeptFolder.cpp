@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <utility>
 
@@ -41,31 +41,49 @@ QString KeptFolder::Program(const QString& name) const
     return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
 }
 
-std::unique_ptr<QTemporaryFile> KeptFolder::NewFile(const QString& name) const
+PendingFile::~PendingFile()
 {
-    auto file = std::make_unique<QTemporaryFile>(FilePath(QStringLiteral(".%1.XXXXXX").arg(name)));
-    if (!file->open())
-        throw UpdateRefused(QStringLiteral("cannot write in %1: %2").arg(m_path, file->errorString()));
-    return file;
+    m_file.close();
+    if (!m_kept)
+        m_file.remove();
 }
 
-void KeptFolder::Keep(QTemporaryFile& file, const QString& name) const
+bool PendingFile::RenameTo(const QString& path)
+{
+    m_file.close();
+    m_kept = m_file.rename(path);
+    return m_kept;
+}
+
+std::unique_ptr<PendingFile> KeptFolder::NewFile(const QString& name) const
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
+        auto file = std::make_unique<PendingFile>(FilePath(QStringLiteral(".%1.%2").arg(name, suffix)));
+        if (file->File().open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+            return file;
+        if (file->File().error() != QFileDevice::OpenError)
+            throw UpdateRefused(QStringLiteral("cannot write in %1: %2").arg(m_path, file->File().errorString()));
+    }
+    throw UpdateRefused(QStringLiteral("cannot make a new file in %1").arg(m_path));
+}
+
+void KeptFolder::Keep(PendingFile& file, const QString& name) const
 {
     const QString target = FilePath(name);
     const QString previous = FilePath(PreviousName(name));
-    file.close();
-    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw UpdateRefused(QStringLiteral("cannot make %1 executable").arg(file.fileName()));
+    file.File().close();
+    if (!file.File().setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw UpdateRefused(QStringLiteral("cannot make %1 executable").arg(file.FileName()));
     if (QFileInfo::exists(target)) {
         QFile::remove(previous);
         if (!QFile::rename(target, previous))
             throw UpdateRefused(QStringLiteral("cannot move %1 aside").arg(target));
     }
-    if (!file.rename(target)) {
+    if (!file.RenameTo(target)) {
         QFile::rename(previous, target);
-        throw UpdateRefused(QStringLiteral("cannot keep %1: %2").arg(target, file.errorString()));
+        throw UpdateRefused(QStringLiteral("cannot keep %1: %2").arg(target, file.File().errorString()));
     }
-    file.setAutoRemove(false);
 }
 
 void KeptFolder::DropPrevious(const QString& name) const

@@ -3,9 +3,30 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QFile>
+
 #include <memory>
 
-class QTemporaryFile;
+// A new file in the kept folder under a name of its own, removed with the
+// object unless it was kept. (Not a QTemporaryFile: on Linux that is an
+// O_TMPFILE whose write descriptor stays open, and a program still open for
+// writing cannot be run.)
+class PendingFile {
+public:
+    explicit PendingFile(const QString& path) : m_file(path) {}
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    QFile& File() { return m_file; }
+    QString FileName() const { return m_file.fileName(); }
+    // Renames it to path; it is no longer removed.
+    bool RenameTo(const QString& path);
+
+private:
+    QFile m_file;
+    bool m_kept = false;
+};
 
 // The folder where the program keeps its own yt-dlp and deno: only the user
 // may read, write or enter it, whatever the umask. A new copy is written to
@@ -25,12 +46,12 @@ public:
     QString Program(const QString& name) const;
 
     // An open, empty temporary file in the folder, removed when dropped.
-    std::unique_ptr<QTemporaryFile> NewFile(const QString& name) const;
+    std::unique_ptr<PendingFile> NewFile(const QString& name) const;
 
     // Keeps file (in this folder) as name: the current one, if any, becomes
     // name.previous. The file is made executable by the user only. Throws
     // UpdateRefused when a rename fails, leaving the current one in place.
-    void Keep(QTemporaryFile& file, const QString& name) const;
+    void Keep(PendingFile& file, const QString& name) const;
     // The new copy has run: its previous one is no longer needed.
     void DropPrevious(const QString& name) const;
 
