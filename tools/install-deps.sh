@@ -10,7 +10,7 @@ libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
 ffmpeg curl hyperfine time desktop-file-utils appstream nginx-light dbus-daemon
 mediainfo gstreamer1.0-tools gstreamer1.0-plugins-good gstreamer1.0-libav
-yt-dlp
+yt-dlp python3 gpgv gnupg libarchive-dev
 clang libclang-rt-14-dev"
 
 missing=""

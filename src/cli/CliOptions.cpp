@@ -41,6 +41,9 @@ CliOptions ParseCliOptions(const QStringList& arguments)
         } else if (arg == QLatin1String("-V") || arg == QLatin1String("--version")) {
             options.action = CliOptions::Action::Version;
             return options;
+        } else if (arg == QLatin1String("--update-extractor")) {
+            options.action = CliOptions::Action::UpdateExtractor;
+            return options;
         } else if (arg == QLatin1String("-v") || arg == QLatin1String("--verbose")) {
             options.verbose = true;
         } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
@@ -95,6 +98,7 @@ QString UsageText()
 {
     return QStringLiteral(
         "Usage: tamble-get [-o DIR] [-v] [-a FILE] URL...\n"
+        "       tamble-get --update-extractor\n"
         "Saves the video of a web page as an AVI file named after its title.\n"
         "Several addresses are saved one after another.\n"
         "Sites: YouTube, Google Video, MetaCafe, YouPorn, PornoTube. URL may also be\n"
@@ -112,7 +116,10 @@ QString UsageText()
         "                    lines starting with '#' are skipped)\n"
         "  -v, --verbose     show FFmpeg's own messages\n"
         "  -h, --help        show this help\n"
-        "  -V, --version     show the version\n"
+        "  -V, --version     show the version, and which yt-dlp and JavaScript\n"
+        "                    runtime pages would use\n"
+        "  --update-extractor  fetch, verify and keep the newest yt-dlp and deno\n"
+        "                    now (exit 0 when both are current or updated, else 1)\n"
         "\n"
         "The proxy is taken from http_proxy, https_proxy and no_proxy.\n"
         "Exit status: 0 saved, 1 failed, 2 address not recognised (the search\n"

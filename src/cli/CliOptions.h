@@ -7,7 +7,7 @@
 
 // What the command line asks for.
 struct CliOptions {
-    enum class Action { Run, Help, Version, BadArguments };
+    enum class Action { Run, Help, Version, UpdateExtractor, BadArguments };
 
     Action action = Action::BadArguments;
     // The addresses given as arguments, in order.

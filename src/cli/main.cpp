@@ -5,6 +5,7 @@
 #include "cli/ConsoleStatus.h"
 #include "cli/DefaultFolder.h"
 #include "cli/ExitStatus.h"
+#include "cli/ExtractorUpdate.h"
 #include "cli/InputArgument.h"
 #include "cli/StopSignals.h"
 #include "convert/ConverterLoader.h"
@@ -91,7 +92,11 @@ int main(int argc, char* argv[])
         return EXIT_SAVED;
     case CliOptions::Action::Version:
         std::printf("tamble-get %s\n", ProgramVersion::kText);
+        for (const QString& line : ExtractorVersionLines())
+            std::printf("%s\n", line.toLocal8Bit().constData());
         return EXIT_SAVED;
+    case CliOptions::Action::UpdateExtractor:
+        return UpdateExtractorNow();
     case CliOptions::Action::BadArguments:
         std::fputs(UsageErrorText(options.error).toLocal8Bit().constData(), stderr);
         return EXIT_BAD_ARGUMENTS;

@@ -12,6 +12,9 @@ namespace {
 const QString kOutputFolderKey = QStringLiteral("settings/Path");
 const QString kMakerWebKey = QStringLiteral("services/Web");
 const QString kExtractorProgramKey = QStringLiteral("extractor/Program");
+const QString kExtractorReleasesKey = QStringLiteral("extractor/Releases");
+const QString kExtractorReleaseKeyKey = QStringLiteral("extractor/ReleaseKey");
+const QString kExtractorKeepCurrentKey = QStringLiteral("extractor/KeepCurrent");
 
 QSettings Open()
 {
@@ -50,6 +53,28 @@ QString MakerWeb()
 QString ExtractorProgram()
 {
     return Open().value(kExtractorProgramKey).toString().trimmed();
+}
+
+QString ExtractorReleases()
+{
+    return Open().value(kExtractorReleasesKey).toString().trimmed();
+}
+
+QString ExtractorReleaseKey()
+{
+    return Open().value(kExtractorReleaseKeyKey).toString().trimmed();
+}
+
+QString ExtractorKeepCurrent()
+{
+    return Open().value(kExtractorKeepCurrentKey).toString().trimmed();
+}
+
+void SetExtractorKeepCurrent(const QString& value)
+{
+    QSettings settings = Open();
+    settings.setValue(kExtractorKeepCurrentKey, value);
+    settings.sync();
 }
 
 }  // namespace ProgramSettings

@@ -27,4 +27,16 @@ QString MakerWeb();
 // stored: empty for the one on PATH, "off" for none, else a program's path.
 QString ExtractorProgram();
 
+// [extractor] Releases: the release API's base address for the kept yt-dlp
+// and deno, trimmed; empty when not set (the updater's default stands).
+QString ExtractorReleases();
+// [extractor] ReleaseKey: the key file that must sign yt-dlp's sums, trimmed;
+// empty for the shipped key.
+QString ExtractorReleaseKey();
+// [extractor] KeepCurrent: "ask", "yes" or "no" as stored, trimmed; empty
+// when not set.
+QString ExtractorKeepCurrent();
+// Writes it at once (the window's question's answer).
+void SetExtractorKeepCurrent(const QString& value);
+
 }  // namespace ProgramSettings
