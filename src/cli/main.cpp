@@ -13,6 +13,7 @@
 #include "download/JobPresenter.h"
 #include "download/JobQueue.h"
 #include "platform/ProgramSettings.h"
+#include "update/UpdateSettings.h"
 #include "version/ProgramVersion.h"
 
 #include <QCoreApplication>
@@ -122,6 +123,7 @@ int main(int argc, char* argv[])
     JobSettings settings;
     settings.extractorProgram = ProgramSettings::ExtractorProgram();
     settings.makerWeb = ProgramSettings::MakerWeb();
+    settings.keptExtractor = DefaultKeptFolder();
     settings.profile = options.profile;
 
     DownloadJob job;

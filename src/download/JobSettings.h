@@ -12,6 +12,9 @@ struct JobSettings {
     // [extractor] Program as stored: empty for yt-dlp from PATH, "off" for
     // none, else a program's name or path.
     QString extractorProgram;
+    // Where the program keeps its own yt-dlp and deno (see
+    // DefaultKeptFolder); empty: only the one the setting or PATH names.
+    QString keptExtractor;
     // [services] Web: the maker's web address, under which the search lives.
     QString makerWeb = QStringLiteral("http://www.tamble.example");
     // What the AVIs must suit.

@@ -1,7 +1,5 @@
 #include "extractor/ExtractorProgram.h"
 
-#include "platform/ProgramSettings.h"
-
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -9,7 +7,7 @@ ExtractorProgram FindExtractorProgram(const QString& setting)
 {
     const QString value = setting.trimmed();
     if (value.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
-        return {ExtractorProgram::State::Off, {}};
+        return {ExtractorProgram::State::Off, {}, {}};
     QString path;
     if (value.contains(QLatin1Char('/'))) {
         const QFileInfo file(value);
@@ -19,11 +17,6 @@ ExtractorProgram FindExtractorProgram(const QString& setting)
         path = QStandardPaths::findExecutable(value.isEmpty() ? QStringLiteral("yt-dlp") : value);
     }
     if (path.isEmpty())
-        return {ExtractorProgram::State::NotInstalled, {}};
-    return {ExtractorProgram::State::Ready, path};
-}
-
-ExtractorProgram ConfiguredExtractorProgram()
-{
-    return FindExtractorProgram(ProgramSettings::ExtractorProgram());
+        return {ExtractorProgram::State::NotInstalled, {}, {}};
+    return {ExtractorProgram::State::Ready, path, {}};
 }

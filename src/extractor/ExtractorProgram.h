@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The page extractor (yt-dlp) a job may run, as the settings name it.
 struct ExtractorProgram {
@@ -15,12 +16,12 @@ struct ExtractorProgram {
     State state = State::NotInstalled;
     // Absolute path of the program when Ready, else empty.
     QString path;
+    // Given before every run's own arguments: the JavaScript runtime a
+    // current yt-dlp needs for some sites.
+    QStringList arguments;
 };
 
 // What a setting's value names: empty means "yt-dlp" from PATH; "off" (any
 // case) none; a value with a "/" that file (no PATH search); any other name
 // is looked up on PATH.
 ExtractorProgram FindExtractorProgram(const QString& setting);
-
-// The same for the stored [extractor] Program.
-ExtractorProgram ConfiguredExtractorProgram();

@@ -79,7 +79,7 @@ PageExtraction Unavailable(ExtractorProgram::State state)
         return Make(Kind::Off);
     return Make(Kind::NotInstalled, {},
                 QStringLiteral("yt-dlp is not installed; with it this page could be read "
-                               "(apt install yt-dlp, or [extractor] Program in the settings)"));
+                               "(tamble-get --update-extractor, or [extractor] Program in the settings)"));
 }
 
 // A run that did not exit 0.
@@ -137,7 +137,7 @@ PageExtraction ExtractPageVideo(const ExtractorProgram& program, const QString& 
         return Unavailable(program.state);
     ProcessLimits processLimits;
     processLimits.overall = limits.overall;
-    const ProcessResult run = RunChildProcess(program.path, Arguments(address, profile, limits, playlistItem),
+    const ProcessResult run = RunChildProcess(program.path, program.arguments + Arguments(address, profile, limits, playlistItem),
                                                   processLimits, abort);
     if (run.end == ProcessResult::End::Aborted || abort.load())
         return Make(Kind::Aborted);

@@ -68,7 +68,7 @@ struct ExtractionLimits {
 // At the edges:
 // - program Off or NotInstalled: that kind at once, nothing run
 //   (NotInstalled with the note "yt-dlp is not installed; with it this page
-//   could be read (apt install yt-dlp, or [extractor] Program in the
+//   could be read (tamble-get --update-extractor, or [extractor] Program in the
 //   settings)");
 // - "Unsupported URL", a "null" answer or an empty playlist: Unsupported,
 //   no reason, no note;

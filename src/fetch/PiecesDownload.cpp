@@ -230,7 +230,7 @@ PiecesDownload DownloadPieces(const ExtractorProgram& program, const QByteArray&
     processLimits.overall = std::chrono::milliseconds::max();
     processLimits.stall = limits.stall;
     const ProcessResult run =
-        process.Run(program.path, Arguments(formatId), processLimits, abort, [&](const QByteArray& line) {
+        process.Run(program.path, program.arguments + Arguments(formatId), processLimits, abort, [&](const QByteArray& line) {
             const std::optional<PiecesProgress> progress = ReadPiecesProgress(line);
             if (progress && onProgress)
                 onProgress(*progress);

@@ -19,6 +19,8 @@ struct ResolveRequest {
     ConvertProfile profile = ConvertProfile::Player;
     // [extractor] Program as stored (see FindExtractorProgram).
     QString extractorSetting;
+    // Where the program keeps its own yt-dlp and deno; empty for none.
+    QString keptExtractor;
     // The maker's web address, for the search.
     QString makerWeb;
 };

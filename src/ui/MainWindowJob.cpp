@@ -3,6 +3,7 @@
 #include "ui/MainWindow.h"
 
 #include "platform/ProgramSettings.h"
+#include "update/UpdateSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,6 +110,7 @@ qsizetype MainWindow::Enqueue(const QStringList& addresses)
     JobSettings settings;
     settings.extractorProgram = ProgramSettings::ExtractorProgram();
     settings.makerWeb = ProgramSettings::MakerWeb();
+    settings.keptExtractor = DefaultKeptFolder();
     m_queue.SetSettings(settings);
     qsizetype added = 0;
     for (const QString& typed : addresses) {

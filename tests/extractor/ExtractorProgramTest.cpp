@@ -1,5 +1,6 @@
 // Which program the [extractor] Program setting names.
 #include "extractor/ExtractorProgram.h"
+#include "platform/ProgramSettings.h"
 
 #include "support/MediaFiles.h"
 
@@ -84,11 +85,11 @@ TEST_F(ExtractorProgramTest, ReadFromTheSettingsFile)
     QSettings file(folder.filePath(QStringLiteral("tamble/tamble.conf")), QSettings::NativeFormat);
     file.setValue(QStringLiteral("extractor/Program"), QStringLiteral("off"));
     file.sync();
-    EXPECT_EQ(ConfiguredExtractorProgram().state, ExtractorProgram::State::Off);
+    EXPECT_EQ(FindExtractorProgram(ProgramSettings::ExtractorProgram()).state, ExtractorProgram::State::Off);
     const QString mine = Program(QStringLiteral("my-yt-dlp"), kExecutable);
     file.setValue(QStringLiteral("extractor/Program"), mine);
     file.sync();
-    const ExtractorProgram program = ConfiguredExtractorProgram();
+    const ExtractorProgram program = FindExtractorProgram(ProgramSettings::ExtractorProgram());
     EXPECT_EQ(program.state, ExtractorProgram::State::Ready);
     EXPECT_EQ(program.path, mine);
 }

@@ -31,7 +31,7 @@ namespace {
 using ExtractionKind = PageExtraction::Kind;
 
 const QString kNotInstalledNote = QStringLiteral(
-    "yt-dlp is not installed; with it this page could be read (apt install yt-dlp, or [extractor] "
+    "yt-dlp is not installed; with it this page could be read (tamble-get --update-extractor, or [extractor] "
     "Program in the settings)");
 
 // A server on 127.0.0.1 that takes connections (the kernel completes them)

@@ -1,6 +1,7 @@
 // Which input takes a typed address, and what it answers, with pages from a
 // fake fetcher: no network.
 #include "download/AviName.h"
+#include "resolve/PageError.h"
 #include "resolve/ResolveInput.h"
 #include "platform/Errors.h"
 #include "support/SitePages.h"
@@ -164,8 +165,140 @@ TEST_F(InputTableTest, FileThatCannotBeReadFailsThere)
 TEST_F(InputTableTest, AbortStopsBeforeAnyInputIsAsked)
 {
     abort = true;
-    EXPECT_THROW(Recognise(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123")), std::runtime_error);
+    EXPECT_THROW(Recognise(QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123")), StopRequested);
     EXPECT_TRUE(pages.asked.isEmpty());
+}
+
+// The whole walk: a listed video, the inputs, the page through yt-dlp, the
+// search. The stand-in for yt-dlp answers by the page's address and notes
+// every run, so each row shows whether yt-dlp was asked and for what.
+class ResolveTest : public InputTableTest {
+protected:
+    ResolveTest()
+    {
+        program = folder.filePath(QStringLiteral("yt-dlp"));
+        runs = folder.filePath(QStringLiteral("runs"));
+        QFile script(program);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "echo \"$*\" >> '" + runs.toUtf8() + "'\n"
+                     "for last; do :; done\n"
+                     "case \"$*\" in\n"
+                     "*--playlist-items\\ 2*) echo '{\"title\":\"Second\",\"url\":\"http://cdn.example/2.mp4\","
+                     "\"protocol\":\"http\",\"ext\":\"mp4\",\"format_id\":\"2\"}'; exit 0;;\n"
+                     "esac\n"
+                     "case \"$last\" in\n"
+                     "*/one) echo '{\"title\":\"One\",\"url\":\"http://cdn.example/1.mp4\",\"protocol\":\"http\","
+                     "\"ext\":\"mp4\",\"format_id\":\"1\"}';;\n"
+                     "*/two) echo '{\"_type\":\"playlist\",\"title\":\"Two\",\"entries\":["
+                     "{\"title\":\"First\",\"url\":\"http://p.example/a\"},{\"title\":\"Second\",\"url\":\"http://p.example/b\"}]}';;\n"
+                     "*/broken) echo 'ERROR: [generic] this page is broken' >&2; exit 1;;\n"
+                     "*) echo \"ERROR: Unsupported URL: $last\" >&2; exit 1;;\n"
+                     "esac\n");
+        script.close();
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    ResolvedInput Resolve(const QString& typed, int position = 0, ResolveFrom from = ResolveFrom::Start,
+                          const QString& note = {}, bool unreachable = false)
+    {
+        QFile::remove(runs);
+        const ResolveRequest request{typed, position, ConvertProfile::Player, program, {},
+                                     QStringLiteral("http://maker.example")};
+        return ResolveInput(request, pages, abort, from, note, unreachable);
+    }
+
+    // yt-dlp's runs since the last Resolve, one line of arguments each.
+    int Runs() const
+    {
+        QFile file(runs);
+        return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
+    }
+
+    QString program;
+    QString runs;
+};
+
+TEST_F(ResolveTest, EachStepInTurnGivesOneValue)
+{
+    using R = ResolvedInput::Kind;
+    const QString page = QStringLiteral("http://news.example/");
+    const struct {
+        const char* name;
+        QString typed;
+        int position;
+        ResolveFrom from;
+        bool unreachable;
+        R kind;
+        int runs;
+        QString what;
+    } cases[] = {
+        // The inputs come first: yt-dlp is never asked for what they take.
+        {"site's page", QStringLiteral("http://www.youtube.com/watch?v=abcdefgh123"), 0, ResolveFrom::Start, false,
+         R::Stream, 0, QStringLiteral("http://www.youtube.com/get_video?video_id=abcdefgh123&t=T&sk=S")},
+        {"file", clipPath, 0, ResolveFrom::Start, false, R::LocalFile, 0, clipPath},
+        {"link to be proved", page + "one", 0, ResolveFrom::Start, false, R::Stream, 0, page + "one"},
+        // Past the probe, or for a site's page without its player: yt-dlp.
+        {"page's video", page + "one", 0, ResolveFrom::AfterProbe, false, R::PageVideo, 1,
+         QStringLiteral("http://cdn.example/1.mp4")},
+        {"page's list", page + "two", 0, ResolveFrom::AfterProbe, false, R::PageList, 1, QStringLiteral("2")},
+        {"site's page without its player", QStringLiteral("http://www.youtube.com/watch?v=noplayer11"), 0,
+         ResolveFrom::Start, false, R::Search, 1, {}},
+        {"page yt-dlp does not know", page + "other", 0, ResolveFrom::AfterProbe, false, R::Search, 1, {}},
+        {"unreachable", page + "one", 0, ResolveFrom::AfterProbe, true, R::Search, 0, {}},
+        // A listed video goes to yt-dlp by its place, past every input.
+        {"listed video", page + "two", 2, ResolveFrom::Start, false, R::PageVideo, 1,
+         QStringLiteral("http://cdn.example/2.mp4")},
+        {"words", QStringLiteral("cats & dogs"), 0, ResolveFrom::Start, false, R::Search, 0,
+         QStringLiteral("http://maker.example/search?client=tamble&q=cats%20%26%20dogs")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ResolvedInput input = Resolve(c.typed, c.position, c.from, {}, c.unreachable);
+        EXPECT_EQ(input.kind, c.kind);
+        EXPECT_EQ(Runs(), c.runs);
+        switch (input.kind) {
+        case R::Stream:
+            EXPECT_EQ(input.target.streamUrl, c.what);
+            break;
+        case R::LocalFile:
+            EXPECT_EQ(input.target.localPath, c.what);
+            break;
+        case R::PageVideo:
+            ASSERT_EQ(input.video.formats.size(), 1);
+            EXPECT_EQ(input.video.formats.front().address, c.what);
+            EXPECT_EQ(input.extractor.path, program);
+            break;
+        case R::PageList:
+            EXPECT_EQ(QString::number(input.videos.size()), c.what);
+            break;
+        case R::Search:
+            if (!c.what.isEmpty())
+                EXPECT_EQ(input.searchUrl, c.what);
+            break;
+        }
+    }
+}
+
+TEST_F(ResolveTest, SearchKeepsTheNoteOfWhatFoundNothing)
+{
+    const ResolvedInput missing = Resolve(QStringLiteral("http://www.youtube.com/watch?v=missing111"));
+    EXPECT_EQ(missing.kind, ResolvedInput::Kind::Search);
+    EXPECT_EQ(missing.note, "the server answered 404 Not Found for the page");
+    EXPECT_EQ(Runs(), 1);
+    const ResolvedInput probed = Resolve(QStringLiteral("http://news.example/other"), 0, ResolveFrom::AfterProbe,
+                                         QStringLiteral("the answer is a web page"));
+    EXPECT_EQ(probed.note, "the answer is a web page");
+}
+
+TEST_F(ResolveTest, PageThatYtDlpCannotReadFailsWithItsReason)
+{
+    try {
+        Resolve(QStringLiteral("http://news.example/broken"), 0, ResolveFrom::AfterProbe);
+        ADD_FAILURE() << "no failure";
+    } catch (const PageError& e) {
+        EXPECT_STREQ(e.what(), "yt-dlp: [generic] this page is broken");
+    }
 }
 
 }  // namespace
