@@ -214,6 +214,32 @@ TEST_F(SubtitlesTest, ReadsMp4TimedTextAndUntaggedStreams)
     }
 }
 
+// Blu-ray picture subtitles (PGS) in the first language are left out with a
+// note naming them; the text stream of the next language is written.
+TEST_F(SubtitlesTest, PictureSubtitlesAreLeftOutWithANote)
+{
+    // Two PGS display sets that each only clear the screen: enough for the
+    // demuxer to know the stream.
+    QByteArray sup;
+    for (const char* pts : {"\x00\x00\xaf\xc8", "\x00\x01\x5f\x90"}) {
+        sup += QByteArray("PG") + QByteArray(pts, 4) + QByteArray(4, 0) +
+               QByteArray("\x16\x00\x0b\x00\xa0\x00\x78\x10\x00\x00\x80\x00\x00\x00", 14);
+        sup += QByteArray("PG") + QByteArray(pts, 4) + QByteArray(4, 0) + QByteArray("\x80\x00\x00", 3);
+    }
+    WriteFile(Path("de.sup"), sup);
+    WriteFile(Path("en.srt"), kSrt);
+    RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-i", Path("de.sup"),
+               "-i", Path("en.srt"), "-map", "0:v", "-map", "1:s", "-map", "2:s", "-c:v", "mpeg4",
+               "-c:s:0", "copy", "-c:s:1", "srt", "-metadata:s:s:0", "language=ger",
+               "-metadata:s:s:1", "language=eng", Path("pictures.mkv")});
+    const SubtitleOutcome outcome = Write(Path("pictures.mkv"), Languages({"de", "en"}));
+    ASSERT_TRUE(outcome.written) << outcome.Message().toStdString();
+    EXPECT_EQ(outcome.matchedLanguage, "en");
+    EXPECT_EQ(outcome.notes, QStringList({"picture subtitles left out (hdmv_pgs_subtitle ger)"}));
+    EXPECT_EQ(outcome.Message(), "subtitles: en; picture subtitles left out (hdmv_pgs_subtitle ger)");
+    EXPECT_TRUE(Contents(Path("out.srt")).contains("Hello world\r\n"));
+}
+
 // --- timing -------------------------------------------------------------------
 
 // An input whose clock starts at 2 s, at 50 pictures a second that the AVI
