@@ -84,6 +84,15 @@ SubtitleOptions SubtitleOptionsFor(const SubtitleSettings& settings, const QStri
     return options;
 }
 
+SubtitleOptions PageSubtitleOptions(const SubtitleChoice& choice, const SubtitleSettings& settings)
+{
+    SubtitleOptions options;
+    options.languages = {choice.language};
+    options.untaggedLanguage = choice.language;
+    options.encoding = settings.encoding;
+    return options;
+}
+
 std::optional<SubtitleChoice> ChooseSubtitles(const PageSubtitles& subtitles,
                                               const QStringList& languages, bool automatic)
 {

@@ -40,6 +40,10 @@ QStringList PreferredLanguages(const SubtitleSettings& settings, const QString& 
 // untagged streams as the desktop's language, the encoding.
 SubtitleOptions SubtitleOptionsFor(const SubtitleSettings& settings, const QString& desktopLanguage);
 
+// The converter's options for the file fetched for a page's choice: its one
+// language, which the file itself does not name.
+SubtitleOptions PageSubtitleOptions(const SubtitleChoice& choice, const SubtitleSettings& settings);
+
 // The first of languages that the page has written subtitles in; when it has
 // none of them and automatic is set, the first it has automatic captions in.
 // Within a language a key that is the code itself comes before one that

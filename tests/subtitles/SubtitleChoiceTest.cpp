@@ -115,6 +115,12 @@ TEST(SubtitleChoice, PreferredLanguagesFromTheSettingsOrTheDesktop)
     EXPECT_EQ(options.languages, QStringList({"es", "en"}));
     EXPECT_EQ(options.untaggedLanguage, "es");
     EXPECT_EQ(options.encoding, "windows-1252");
+
+    // A page's file names no language: it is the chosen one.
+    const SubtitleOptions page = PageSubtitleOptions({QStringLiteral("pt-BR"), {}, true}, settings);
+    EXPECT_EQ(page.languages, QStringList({"pt-BR"}));
+    EXPECT_EQ(page.untaggedLanguage, "pt-BR");
+    EXPECT_EQ(page.encoding, "windows-1252");
 }
 
 // yt-dlp's maps: each format with its address, extension and protocol, the
