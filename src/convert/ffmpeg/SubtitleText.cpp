@@ -35,6 +35,8 @@ QString ReduceStyling(const QString& text)
     reduced.replace(otherTags, QString());
     reduced.replace(overrides, QString());
     reduced.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // A lone CR breaks the line for some players and not for others.
+    reduced.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines;
     for (const QString& line : reduced.split(QLatin1Char('\n'))) {
         if (!line.trimmed().isEmpty())

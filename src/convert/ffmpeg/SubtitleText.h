@@ -10,7 +10,8 @@
 namespace convert {
 
 // A cue's text as FFmpeg's SubRip encoder gives it, reduced to what SubRip
-// players show: <i>, <b> and line breaks ("\n"). Other tags (<u>, <font>),
+// players show: <i>, <b> and line breaks ("\n", also for CR LF and a lone
+// CR). Other tags (<u>, <font>),
 // ASS override blocks such as "{\an8}" and blank lines are dropped.
 QString ReduceStyling(const QString& text);
 
