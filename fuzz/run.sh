@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the libFuzzer targets, one after another, for SECONDS each (default
 # 60): fuzz/run.sh [SECONDS] [TARGET...]. Targets: SitePages FieldMaps
-# UnescapeUrl Base64 Convert YtDlpAnswer (default: all). Builds them with clang in
+# UnescapeUrl Base64 Convert YtDlpAnswer Subtitles (default: all). Builds them with clang in
 # build-fuzz (or $TAMBLE_FUZZ_BUILD). New inputs go to
 # build-fuzz/fuzz-corpus/TARGET, crashes to build-fuzz/fuzz-findings/TARGET;
 # the seeds in fuzz/corpus are only read. Exits non-zero when a target found
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-SitePages FieldMaps UnescapeUrl Base64 Convert YtDlpAnswer}
+targets=${*:-SitePages FieldMaps UnescapeUrl Base64 Convert YtDlpAnswer Subtitles}
 build=${TAMBLE_FUZZ_BUILD:-build-fuzz}
 
 launcher=""

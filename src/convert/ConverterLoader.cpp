@@ -16,6 +16,7 @@ namespace {
 
 struct LoadedConverter {
     ConvertEntry entry = nullptr;
+    SubtitleEntry subtitles = nullptr;
     QString error;
 };
 
@@ -35,16 +36,17 @@ LoadedConverter Load()
     // Never unloaded: FFmpeg keeps static state for the life of the process.
     void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module)
-        return {nullptr, QString::fromLocal8Bit(dlerror())};
+        return {nullptr, nullptr, QString::fromLocal8Bit(dlerror())};
     auto entry = reinterpret_cast<ConvertEntry>(dlsym(module, kConvertEntryName));
     if (!entry)
-        return {nullptr, QStringLiteral("%1 has no converter entry").arg(path)};
+        return {nullptr, nullptr, QStringLiteral("%1 has no converter entry").arg(path)};
+    auto subtitles = reinterpret_cast<SubtitleEntry>(dlsym(module, kSubtitleEntryName));
     auto log = reinterpret_cast<ConverterLogEntry>(dlsym(module, kConverterLogEntryName));
     if (log) {
         log(g_logVerbose.load());
         g_log.store(log);
     }
-    return {entry, {}};
+    return {entry, subtitles, subtitles ? QString() : QStringLiteral("%1 has no subtitle entry").arg(path)};
 }
 
 std::mutex g_loadingMutex;
@@ -97,5 +99,21 @@ ConvertOutcome ConvertToAviInModule(const QByteArray& inputPath, const QByteArra
     }
     ConvertOutcome outcome;
     converter.entry(inputPath, outputPath, progress, abort, options, outcome);
+    return outcome;
+}
+
+SubtitleOutcome WriteSubtitlesInModule(const QByteArray& inputPath, const QByteArray& outputPath,
+                                       const SubtitleOptions& options,
+                                       const std::atomic<bool>* abort)
+{
+    const LoadedConverter& converter = Loading().get();
+    SubtitleOutcome outcome;
+    outcome.path = outputPath;
+    if (!converter.subtitles) {
+        outcome.failedStep = QStringLiteral("load converter");
+        outcome.reason = converter.error;
+        return outcome;
+    }
+    converter.subtitles(inputPath, outputPath, options, abort, outcome);
     return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/ConvertToAvi.h"
+#include "convert/WriteSubtitles.h"
 
 // The converter and the FFmpeg libraries live in a module loaded on first
 // use: they are heavy to load, and a job loads them in the background while
@@ -19,6 +20,12 @@ void WaitForConverterLoad();
 ConvertOutcome ConvertToAviInModule(const QByteArray& inputPath, const QByteArray& outputPath,
                                     std::atomic<int>* progress, const std::atomic<bool>* abort,
                                     const ConvertOptions& options = {});
+
+// WriteSubtitles through the module; a module that cannot be loaded, or one
+// without the subtitle entry, gives a failed outcome.
+SubtitleOutcome WriteSubtitlesInModule(const QByteArray& inputPath, const QByteArray& outputPath,
+                                       const SubtitleOptions& options,
+                                       const std::atomic<bool>* abort = nullptr);
 
 // verbose: FFmpeg's own log lines reach stderr (they never do otherwise).
 // Takes effect when the module loads, or at once if it has loaded.

@@ -15,10 +15,22 @@ const QString kExtractorProgramKey = QStringLiteral("extractor/Program");
 const QString kExtractorReleasesKey = QStringLiteral("extractor/Releases");
 const QString kExtractorReleaseKeyKey = QStringLiteral("extractor/ReleaseKey");
 const QString kExtractorKeepCurrentKey = QStringLiteral("extractor/KeepCurrent");
+const QString kSubtitlesEnabledKey = QStringLiteral("subtitles/Enabled");
+const QString kSubtitleLanguagesKey = QStringLiteral("subtitles/Languages");
+const QString kSubtitleAutomaticKey = QStringLiteral("subtitles/Automatic");
+const QString kSubtitleEncodingKey = QStringLiteral("subtitles/Encoding");
 
 QSettings Open()
 {
     return QSettings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+}
+
+// A yes/no setting that is on unless it says no.
+bool YesUnlessNo(const QString& key)
+{
+    static const QStringList no = {QStringLiteral("no"), QStringLiteral("false"),
+                                   QStringLiteral("off"), QStringLiteral("0")};
+    return !no.contains(Open().value(key).toString().trimmed().toLower());
 }
 
 }  // namespace
@@ -75,6 +87,36 @@ void SetExtractorKeepCurrent(const QString& value)
     QSettings settings = Open();
     settings.setValue(kExtractorKeepCurrentKey, value);
     settings.sync();
+}
+
+bool SubtitlesEnabled()
+{
+    return YesUnlessNo(kSubtitlesEnabledKey);
+}
+
+QStringList SubtitleLanguages()
+{
+    // QSettings reads an unquoted value with commas as a list.
+    const QVariant stored = Open().value(kSubtitleLanguagesKey);
+    const QString text = stored.userType() == QMetaType::QStringList
+                             ? stored.toStringList().join(QLatin1Char(','))
+                             : stored.toString();
+    QStringList languages;
+    for (const QString& code : text.split(QLatin1Char(','))) {
+        if (!code.trimmed().isEmpty())
+            languages.append(code.trimmed());
+    }
+    return languages;
+}
+
+bool SubtitleAutomatic()
+{
+    return YesUnlessNo(kSubtitleAutomaticKey);
+}
+
+QByteArray SubtitleEncoding()
+{
+    return Open().value(kSubtitleEncodingKey).toString().trimmed().toUtf8();
 }
 
 }  // namespace ProgramSettings

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What both programs keep in the per-user settings file
 // (~/.config/tamble/tamble.conf), under one organisation and application
@@ -38,5 +40,19 @@ QString ExtractorReleaseKey();
 QString ExtractorKeepCurrent();
 // Writes it at once (the window's question's answer).
 void SetExtractorKeepCurrent(const QString& value);
+// [subtitles] Enabled: whether an .srt file is written beside the AVI;
+// "no" (or "false", "off", "0") turns it off, anything else keeps the
+// default, yes.
+bool SubtitlesEnabled();
+// [subtitles] Languages: the comma-separated language codes in order of
+// preference, trimmed, empty ones left out; empty (the default) for the
+// desktop's language, then English.
+QStringList SubtitleLanguages();
+// [subtitles] Automatic: whether a page's automatic captions count when no
+// written subtitles match; yes unless "no" (as Enabled).
+bool SubtitleAutomatic();
+// [subtitles] Encoding: the .srt file's text encoding as iconv names it,
+// trimmed ("windows-1251"); empty (the default) for UTF-8.
+QByteArray SubtitleEncoding();
 
 }  // namespace ProgramSettings

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -51,6 +53,40 @@ TEST_F(ProgramSettingsTest, OutputFolderWrittenAtOnceToTheSharedFile)
     const QSettings file(config.filePath(QStringLiteral("tamble/tamble.conf")), QSettings::NativeFormat);
     EXPECT_EQ(file.value(QStringLiteral("settings/Path")).toString(), "/srv/videos");
     EXPECT_EQ(ProgramSettings::OutputFolder(), "/srv/videos");
+}
+
+// [subtitles]: on by default, languages as a trimmed list, automatic
+// captions unless "no", the encoding as written.
+TEST_F(ProgramSettingsTest, SubtitleSettingsWithTheirDefaults)
+{
+    EXPECT_TRUE(ProgramSettings::SubtitlesEnabled());
+    EXPECT_TRUE(ProgramSettings::SubtitleAutomatic());
+    EXPECT_TRUE(ProgramSettings::SubtitleLanguages().isEmpty());
+    EXPECT_TRUE(ProgramSettings::SubtitleEncoding().isEmpty());
+
+    // As a person writes the file, not as QSettings would.
+    QFile file(config.filePath(QStringLiteral("tamble/tamble.conf")));
+    ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("tamble"))));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[subtitles]\nEnabled=no\nAutomatic=No\nLanguages=de, en,,pt-BR \n"
+               "Encoding= windows-1251 \n");
+    file.close();
+    EXPECT_FALSE(ProgramSettings::SubtitlesEnabled());
+    EXPECT_FALSE(ProgramSettings::SubtitleAutomatic());
+    EXPECT_EQ(ProgramSettings::SubtitleLanguages(), QStringList({"de", "en", "pt-BR"}));
+    EXPECT_EQ(ProgramSettings::SubtitleEncoding(), "windows-1251");
+
+    const struct {
+        const char* stored;
+        bool on;
+    } cases[] = {{"yes", true}, {"YES", true}, {"off", false}, {"false", false},
+                 {"0", false},  {"maybe", true}};
+    for (const auto& c : cases) {
+        QSettings settings(config.filePath(QStringLiteral("tamble/tamble.conf")), QSettings::NativeFormat);
+        settings.setValue(QStringLiteral("subtitles/Enabled"), QString::fromLatin1(c.stored));
+        settings.sync();
+        EXPECT_EQ(ProgramSettings::SubtitlesEnabled(), c.on) << c.stored;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstdint>
 #include <memory>
 
 // One owning pointer type per FFmpeg handle, each with the library's own
@@ -70,5 +71,38 @@ struct AudioFifoDeleter {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
+
+// A decoded subtitle, owning its rectangles and their text.
+class DecodedSubtitle {
+public:
+    DecodedSubtitle() = default;
+    ~DecodedSubtitle() { Clear(); }
+    DecodedSubtitle(const DecodedSubtitle&) = delete;
+    DecodedSubtitle& operator=(const DecodedSubtitle&) = delete;
+
+    AVSubtitle* get() { return &m_subtitle; }
+    AVSubtitle* operator->() { return &m_subtitle; }
+    // Frees what the last decode left, ready for the next.
+    void Clear()
+    {
+        avsubtitle_free(&m_subtitle);
+        m_subtitle = {};
+    }
+
+private:
+    AVSubtitle m_subtitle{};
+};
+
+// An AVIOContext that collects what is written in memory; the bytes are
+// taken by TakeDynamicBuffer() or freed with it.
+struct DynamicBufferDeleter {
+    void operator()(AVIOContext* io) const
+    {
+        std::uint8_t* bytes = nullptr;
+        avio_close_dyn_buf(io, &bytes);
+        av_free(bytes);
+    }
+};
+using DynamicBufferPtr = std::unique_ptr<AVIOContext, DynamicBufferDeleter>;
 
 } // namespace convert

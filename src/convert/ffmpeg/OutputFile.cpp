@@ -3,25 +3,7 @@
 #include "convert/ffmpeg/InputFile.h"
 #include "convert/ffmpeg/Interrupt.h"
 
-#include <QRandomGenerator>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace convert {
-
-namespace {
-
-Failure ErrnoFailure(const QString& step, int error)
-{
-    return Failure{step, QString::fromLocal8Bit(std::strerror(error))};
-}
-
-} // namespace
 
 OutputFile::~OutputFile()
 {
@@ -57,38 +39,13 @@ AVStream* OutputFile::AddStream()
     return stream;
 }
 
-Status OutputFile::CreateTempFile()
-{
-    // A name of our own, made with O_EXCL so no other file is clobbered; the
-    // mode honours the umask like any new file.
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    // Hidden and short, beside the AVI (so the rename stays in one file
-    // system): an AVI name that fits leaves room for it in any folder.
-    const qsizetype slash = m_path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : m_path.left(std::max<qsizetype>(slash, 1));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = folder + (folder.endsWith('/') ? "" : "/") + ".tj";
-        for (int i = 0; i < 6; ++i)
-            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            m_tempPath = name;
-            return std::nullopt;
-        }
-        if (errno != EEXIST)
-            return ErrnoFailure(QStringLiteral("open output file"), errno);
-    }
-    return ErrnoFailure(QStringLiteral("open output file"), EEXIST);
-}
-
 Status OutputFile::Open()
 {
-    if (auto failure = CreateTempFile())
+    if (auto failure = m_temp.Create(m_path, QStringLiteral("open output file")))
         return failure;
 
     AVIOContext* io = nullptr;
-    int result = avio_open2(&io, FileUrl(m_tempPath).constData(), AVIO_FLAG_WRITE,
+    int result = avio_open2(&io, FileUrl(m_temp.Path()).constData(), AVIO_FLAG_WRITE,
                             &m_context->interrupt_callback, nullptr);
     if (result < 0)
         return AvFailure(QStringLiteral("open output file"), result);
@@ -141,19 +98,15 @@ Status OutputFile::Finish()
     if (result < 0)
         return AvFailure(QStringLiteral("close output file"), result);
 
-    if (std::rename(m_tempPath.constData(), m_path.constData()) != 0)
-        return ErrnoFailure(QStringLiteral("rename output file"), errno);
-    m_finished = true;
-    return std::nullopt;
+    return m_temp.Commit(QStringLiteral("rename output file"));
 }
 
 void OutputFile::Discard()
 {
     if (m_context)
         m_context->pb = nullptr;
+    // The file closes before the temporary file's member removes it.
     m_io.reset();
-    if (!m_finished && !m_tempPath.isEmpty())
-        ::unlink(m_tempPath.constData());
 }
 
 } // namespace convert

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/ffmpeg/FfmpegPtr.h"
+#include "convert/ffmpeg/HiddenTempFile.h"
 #include "convert/ffmpeg/Status.h"
 
 #include <QByteArray>
@@ -38,16 +39,14 @@ public:
     Status Finish();
 
 private:
-    Status CreateTempFile();
     void Discard();
 
     QByteArray m_path;
-    QByteArray m_tempPath;
+    HiddenTempFile m_temp;
     OutputFormatPtr m_context;
     IoContextPtr m_io;
     std::mutex m_writing;
     std::vector<std::int64_t> m_lastDts;
-    bool m_finished = false;
 };
 
 } // namespace convert

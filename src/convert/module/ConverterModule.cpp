@@ -22,10 +22,22 @@ extern "C" __attribute__((visibility("default"))) void tamble_convert_to_avi(
         outcome.reason += QStringLiteral(" (FFmpeg: ") + said + QLatin1Char(')');
 }
 
+extern "C" __attribute__((visibility("default"))) void tamble_write_subtitles(
+    const QByteArray& inputPath, const QByteArray& outputPath, const SubtitleOptions& options,
+    const std::atomic<bool>* abort, SubtitleOutcome& outcome)
+{
+    ffmpeg_log::ClearLastError();
+    outcome = WriteSubtitles(inputPath, outputPath, options, abort);
+    const QString said = ffmpeg_log::LastError();
+    if (outcome.Failed() && !outcome.aborted && !said.isEmpty() && !outcome.reason.contains(said))
+        outcome.reason += QStringLiteral(" (FFmpeg: ") + said + QLatin1Char(')');
+}
+
 extern "C" __attribute__((visibility("default"))) void tamble_converter_log(bool verbose)
 {
     ffmpeg_log::SetVerbose(verbose);
 }
 
 static_assert(std::is_same_v<decltype(&tamble_convert_to_avi), ConvertEntry>);
+static_assert(std::is_same_v<decltype(&tamble_write_subtitles), SubtitleEntry>);
 static_assert(std::is_same_v<decltype(&tamble_converter_log), ConverterLogEntry>);
