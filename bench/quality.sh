@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Picture quality at the asked rate: tamble-get --profile player against the
-# ffmpeg command line's libxvid with its best decisions (one thread, key
-# frames 250 apart, rate-distortion decisions, trellis, four motion vectors,
-# AC prediction) at the rate our AVI reached, so that both files are the same
-# size. SSIM (in dB) and PSNR against the source, and both wall times.
+# ffmpeg command line's libxvid with the same allowance and its best
+# decisions (one thread, one B-frame in a row, key frames 250 apart,
+# rate-distortion decisions, trellis, four motion vectors, AC prediction,
+# its widest motion search), its target nudged until its file is within 2%
+# of ours (a "*" marks a clip where it never got there: compare the sizes).
+# SSIM (in dB) and PSNR against the source, and both wall times.
 #
 #   bench/quality.sh [BUILD_DIR] [SECONDS] [OLD_BUILD_DIR]
 #
@@ -14,8 +16,8 @@
 # (`apt-get install lomiri-wallpapers-20.04`). With OLD_BUILD_DIR, that
 # build's tamble-get runs too, alternating with the new one, and its rate,
 # quality and time are printed beside.
-# Goal: our SSIM at least libxvid's, in at most half its time; our rate
-# within 10% of the asked one.
+# Goal: our SSIM at least libxvid's, in at most its time; our rate within
+# 10% of the asked one.
 set -euo pipefail
 
 build=${1:-build}
@@ -66,6 +68,15 @@ quality() {
     rm -f "$work/dec.yuv"
 }
 
+# Encodes SOURCE shown at SHOWN (WxH) with libxvid at KBPS into FILE; prints
+# its wall time.
+xvid() {
+    local src=$1 shown=$2 kbps=$3 file=$4
+    wall ffmpeg -hide_banner -nostdin -v error -y -i "$src" -an \
+        -vf "scale=${shown/x/:}:flags=bicubic" -c:v libxvid -threads 1 -b:v "${kbps}k" \
+        -bf 1 -g 250 -mbd rd -trellis 1 -flags +mv4+aic -me_quality 6 "$file"
+}
+
 # Runs tamble-get of BUILD on SOURCE into DIR; prints its wall time.
 ours() { rm -rf "$3"; mkdir -p "$3"; wall "$1/bin/tamble-get" --profile player -o "$3" "$2"; }
 
@@ -97,17 +108,27 @@ for clip in "${clips[@]}"; do
         old_kbps=$(video_kbps "$old_avi")
         q_old=$(quality "$old_avi" "$work/ref.yuv" "$shown")
     fi
-    t_xvid=$(wall ffmpeg -hide_banner -nostdin -v error -y -i "$src" -an \
-        -vf "scale=${shown/x/:}:flags=bicubic" -c:v libxvid -threads 1 -b:v "${kbps}k" \
-        -g 250 -mbd rd -trellis 1 -flags +mv4+aic "$work/xvid.avi")
-    xvid_kbps=$(video_kbps "$work/xvid.avi")
+    # libxvid's rate control misses its target by up to a sixth, both ways:
+    # the target is scaled by the miss until the sizes agree within 2%.
+    target=$kbps near='*'
+    for ((try = 0; try < 6; try++)); do
+        t_xvid=$(xvid "$src" "$shown" "$target" "$work/xvid.avi")
+        xvid_kbps=$(video_kbps "$work/xvid.avi")
+        miss=$((xvid_kbps - kbps))
+        if [ $((${miss#-} * 50)) -le "$kbps" ]; then
+            near=' '
+            break
+        fi
+        target=$((target * kbps / xvid_kbps))
+    done
     q_xvid=$(quality "$work/xvid.avi" "$work/ref.yuv" "$shown")
 
     printf '%-14s %6s | %6s %+5.0f%% %6s %6s %6s' "$name" "$asked" "$kbps" \
         "$(echo "($kbps - $asked) * 100 / $asked" | bc -l)" $q_new "$t_new"
     [ -n "$old" ] && printf ' | %6s %6s %6s %6s' "$old_kbps" $q_old "$t_old"
-    printf ' | %6s %6s %6s %6s | %.2f\n' "$xvid_kbps" $q_xvid "$t_xvid" \
+    printf ' | %5s%s %6s %6s %6s | %.2f\n' "$xvid_kbps" "$near" $q_xvid "$t_xvid" \
         "$(echo "$t_new / $t_xvid" | bc -l)"
     rm -f "$src" "$work/ref.yuv" "$work/xvid.avi"
 done
-echo "SSIM in dB (-10 log10(1 - SSIM)); rates in kbit/s; times in seconds, one run each."
+echo "SSIM in dB (-10 log10(1 - SSIM)); rates in kbit/s; times in seconds, one run each"
+echo "(libxvid's: its last run, at the target that matched our size)."

@@ -2,7 +2,8 @@
 // tenth of width x height x 3 over films of 5 s and more (a picture with
 // little to say may spend less), within the level its header names and the
 // players' buffer; key frames at most 250 frames apart and at scene
-// changes; at most one B-frame in a row, none in a site's stream.
+// changes; one B-frame between every two others, grain included (the
+// encoder's own choice takes none there), none in a site's stream.
 
 #include "ConvertTest.h"
 
@@ -53,6 +54,8 @@ const RateCase kRates[] = {
      kOriginal, "Advanced Simple@L3"},
     // A site's stream: no B-frames, so Simple.
     {"site_zoom", "mandelbrot=size=480x272:rate=25", "", 480, 272, 25, kSite, "Simple@L4a"},
+    {"site_grain", "testsrc2=size=320x240:rate=25", "noise=alls=12:allf=t", 320, 240, 25, kSite,
+     "Simple@L3"},
     {"pal_pattern", "testsrc2=size=720x576:rate=25", "", 720, 576, 25, kPlayer,
      "Advanced Simple@L5"},
     // 12 s at 30 fps: key frames 250 frames apart, the players' limit, not
@@ -106,9 +109,17 @@ TEST_P(ConvertRate, HoldsTheAskedRateWithinPlayerLimits)
         EXPECT_NEAR(LongestGop(file.packets), c.keyFrameDistance, 1);
     }
     EXPECT_LE(LongestBRun(file.packets), 1);
+    // The same read back by ffprobe's decoder, picture by picture.
+    const QString types = PictureTypes(Path("out.avi"));
+    ASSERT_FALSE(types.contains(QLatin1String("ERROR"))) << types.toStdString();
+    EXPECT_LE(LongestBRun(types), 1) << types.toStdString();
     if (c.options.origin == InputOrigin::SiteStream) {
         EXPECT_EQ(file.videoDelay, 0);
         EXPECT_EQ(LongestBRun(file.packets), 0);
+        EXPECT_EQ(types.count(QLatin1Char('B')), 0) << types.toStdString();
+    } else {
+        // Nearly every other picture, but for those before key frames.
+        EXPECT_GE(types.count(QLatin1Char('B')), types.size() * 2 / 5) << types.toStdString();
     }
     EXPECT_EQ(FfmpegDecodeErrors(Path("out.avi")), "");
     ExpectOtherReaders(Path("out.avi"),
@@ -118,15 +129,19 @@ TEST_P(ConvertRate, HoldsTheAskedRateWithinPlayerLimits)
     if (HasProgram("mediainfo")) {
         const QStringList tools =
             ProgramOutput("mediainfo", {"--Inform=Video;%Format_Settings_QPel%|%Format_Settings_GMC%|"
-                                        "%Format_Settings_Matrix%|%Format_Settings_PacketBitStream%",
+                                        "%Format_Settings_Matrix%|%Format_Settings_PacketBitStream%|"
+                                        "%Format_Settings_BVOP%",
                                         Path("out.avi")})
                 .trimmed()
                 .split(QLatin1Char('|'));
-        ASSERT_EQ(tools.size(), 4) << tools.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(tools.size(), 5) << tools.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(tools[0], QStringLiteral("No")) << "quarter-pixel motion";
         EXPECT_EQ(tools[1], QStringLiteral("0")) << "global motion compensation";
         EXPECT_TRUE(tools[2].startsWith(QStringLiteral("Default"))) << tools[2].toStdString();
         EXPECT_NE(tools[3], QStringLiteral("Yes")) << "packed bitstream";
+        // B-frames in a row.
+        const bool site = c.options.origin == InputOrigin::SiteStream;
+        EXPECT_EQ(tools[4], site ? QStringLiteral("No") : QStringLiteral("1"));
     }
 }
 

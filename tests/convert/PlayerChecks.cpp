@@ -94,6 +94,24 @@ int LongestBRun(const std::vector<FilePacket>& packets)
     return longest;
 }
 
+QString PictureTypes(const QString& avi)
+{
+    return ProgramOutput("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                     "frame=pict_type", "-of", "csv=p=0", avi})
+        .remove(QLatin1Char('\n'));
+}
+
+int LongestBRun(const QString& pictureTypes)
+{
+    int run = 0;
+    int longest = 0;
+    for (const QChar type : pictureTypes) {
+        run = type == QLatin1Char('B') ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 double VideoBitRate(const std::vector<FilePacket>& packets, double seconds)
 {
     double bits = 0;

@@ -30,6 +30,11 @@ int VbvUnderflow(const std::vector<FilePacket>& packets, double frameRate);
 int LongestGop(const std::vector<FilePacket>& packets);
 // The most B-frames in a row in file order.
 int LongestBRun(const std::vector<FilePacket>& packets);
+// The pictures' types as ffprobe decodes them, in showing order ("IPBP..."),
+// or an error line.
+QString PictureTypes(const QString& avi);
+// The most B pictures in a row in such a string.
+int LongestBRun(const QString& pictureTypes);
 // The longest run of pictures in file order with no sound chunk between
 // them, up to the last sound chunk: how evenly the sound is interleaved.
 int LongestSilentRun(const std::vector<FilePacket>& packets);

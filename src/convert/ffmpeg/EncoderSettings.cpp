@@ -8,6 +8,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace convert {
 
@@ -43,28 +44,72 @@ void SetKeyFrames(AVCodecContext* encoder)
         1, std::min(player::kMaxKeyFrameDistance, static_cast<int>(std::floor(tenSeconds))));
 }
 
+// Options by name, as the ffmpeg command line gives them, on the encoder
+// or its private context.
+struct Option {
+    const char* name;
+    const char* value;
+};
+
+// Measured on 10 s pans and zooms over a photograph, a Mandelbrot zoom and
+// a grainy card at 640x360, each step against the one before, in dB of
+// SSIM: rate-distortion macroblock decisions with SATD comparisons, a
+// search from the zero vector and coded blocks chosen by rate-distortion
+// +0.2-0.25 (the encoder's time doubles); the chroma planes in the motion
+// search +0.25 on the zoom, +0.03 elsewhere; a search from two earlier
+// vectors, two steps wide, +0.03 on grain and on the zoom; each picture's
+// quantiser left unblurred +0.05-0.07 on the pans and zoom. One B-frame
+// always: the encoder's own choice took none on grain. A B-frame is
+// quantised 1.5 times its neighbours plus one, libxvid's ratio, so the bits
+// go to the pictures others predict from. Trellis, four motion vectors and
+// AC prediction add 0.1-0.2 dB to what far-apart key frames give.
+// Rate-distortion quantiser choices (+0.03) and noise shaping (+0.2 on the
+// zoom) cost half again the time, and are left out.
+constexpr Option kDecisions[] = {
+    {"mbd", "rd"},
+    {"cmp", "satd+chroma"},
+    {"subcmp", "satd+chroma"},
+    {"mpv_flags", "+mv0+cbp_rd"},
+    {"last_pred", "2"},
+    {"dia_size", "2"},
+    {"qblur", "0"},
+    {"b_strategy", "0"},
+    {"b_qfactor", "1.5"},
+    {"b_qoffset", "1.0"},
+};
+
+// A site's stream is converted as it downloads, so the job ends with its
+// last byte only if the encoder keeps up: the decisions above would take
+// twice today's time. These cost nothing and save a fifth of the size.
+constexpr Option kSiteDecisions[] = {
+    {"cmp", "satd"},
+    {"subcmp", "satd"},
+    {"mpv_flags", "+cbp_rd"},
+    {"qblur", "0"},
+};
+
+template <std::size_t N>
+Status SetOptions(AVCodecContext* encoder, const Option (&options)[N])
+{
+    for (const Option& option : options) {
+        const int result = av_opt_set(encoder, option.name, option.value, AV_OPT_SEARCH_CHILDREN);
+        if (result < 0)
+            return AvFailure(QStringLiteral("open video encoder"), result);
+    }
+    return std::nullopt;
+}
+
 Status SetDecisions(AVCodecContext* encoder, const ConvertOptions& options)
 {
-    // Measured on 10 s pans and zooms at 640x360: trellis quantisation,
-    // four motion vectors and AC prediction add 0.1-0.2 dB of SSIM to what
-    // key frames far apart and B-frames give. Rate-distortion macroblock
-    // decisions gain as much as trellis alone and, with it, double the
-    // encoder's time again; SATD motion comparisons cost a third more for
-    // nothing. Both are left out: the whole job stays within twice its old
-    // time.
     encoder->flags |= AV_CODEC_FLAG_4MV | AV_CODEC_FLAG_AC_PRED;
     encoder->trellis = 1;
     // The sites' streams are played by decoders that take no B-frames.
-    const bool bFrames = options.origin != InputOrigin::SiteStream;
-    encoder->max_b_frames = bFrames ? 1 : 0;
-    if (!bFrames)
-        return std::nullopt;
-    // A B-frame only where the encoder finds it cheaper than a P-frame:
-    // always one costs grain its detail.
-    const int result = av_opt_set_int(encoder->priv_data, "b_strategy", 1, 0);
-    if (result < 0)
-        return AvFailure(QStringLiteral("open video encoder"), result);
-    return std::nullopt;
+    if (options.origin == InputOrigin::SiteStream) {
+        encoder->max_b_frames = 0;
+        return SetOptions(encoder, kSiteDecisions);
+    }
+    encoder->max_b_frames = 1;
+    return SetOptions(encoder, kDecisions);
 }
 
 } // namespace

@@ -10,8 +10,9 @@ namespace convert {
 // whose picture size and frame rate are set: the asked rate (width x height
 // x 3, within the players' average) held over the film, the players' buffer
 // model, key frames at most 10 s or 250 frames apart and at scene changes,
-// trellis quantisation, four motion vectors, and one B-frame where it pays
-// except in the sites' streams. The header names the profile and level the stream needs.
+// rate-distortion decisions and a B-frame between every two others, except
+// in the sites' streams (cheaper decisions, no B-frames). The header names
+// the profile and level the stream needs.
 // Fails only when this FFmpeg's encoder lacks one of the options.
 Status SetEncoderSettings(AVCodecContext* encoder, const ConvertOptions& options);
 
