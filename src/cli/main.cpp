@@ -13,7 +13,6 @@
 #include "download/JobPresenter.h"
 #include "download/JobQueue.h"
 #include "platform/ProgramSettings.h"
-#include "update/UpdateSettings.h"
 #include "version/ProgramVersion.h"
 
 #include <QCoreApplication>
@@ -123,7 +122,10 @@ int main(int argc, char* argv[])
     JobSettings settings;
     settings.extractorProgram = ProgramSettings::ExtractorProgram();
     settings.makerWeb = ProgramSettings::MakerWeb();
-    settings.keptExtractor = DefaultKeptFolder();
+    settings.update = StoredUpdateSettings();
+    // tamble-get never asks: only KeepCurrent=yes updates before a page.
+    if (settings.update.keepCurrent == KeepCurrent::Ask)
+        settings.update.keepCurrent = KeepCurrent::No;
     settings.profile = options.profile;
 
     DownloadJob job;
@@ -145,6 +147,8 @@ int main(int argc, char* argv[])
     // The queue tells of a job's end after its entry is complete: the
     // reason and the kept stream go to stderr, the search address under the
     // entry.
+    // The kept yt-dlp's update, beside the entry.
+    QObject::connect(&job, &DownloadJob::told, [](const QString& line) { PrintError(line); });
     JobOutcome last;
     QObject::connect(&queue, &JobQueue::jobFinished, [&](const QString& address, const JobOutcome& outcome) {
         if (outcome.videos.isEmpty())

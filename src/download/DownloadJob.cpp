@@ -50,9 +50,11 @@ void DownloadJob::Run(const JobRequest& request)
 
 void DownloadJob::RunJob(Job& job)
 {
-    m_outcome = job.Run(m_figures, [this](JobStage stage, const QString& outputPath) {
-        emit stageChanged(stage, outputPath);
-    });
+    JobProgress::Listeners listeners;
+    listeners.stageBegan = [this](JobStage stage, const QString& outputPath) { emit stageChanged(stage, outputPath); };
+    listeners.told = [this](const QString& line) { emit told(line); };
+    listeners.offered = [this](const QString& question) { emit keepCurrentOffered(question); };
+    m_outcome = job.Run(m_figures, std::move(listeners));
     m_figures.stage = JobStage::Done;
     emit finished(m_outcome);
     // Read by the window to tell whether a job runs.

@@ -55,6 +55,12 @@ signals:
     void stageChanged(JobStage stage, const QString& outputPath);
     // The job has ended; a new one may start.
     void finished(const JobOutcome& outcome);
+    // A line for the log beside the running entry: "Updating yt-dlp A -> B...
+    // Done", or why it was not updated.
+    void told(const QString& line);
+    // The yt-dlp that pages run is old or missing: the question whether to
+    // keep one current. The job goes on meanwhile.
+    void keepCurrentOffered(const QString& question);
 
 private:
     void RunJob(Job& job);

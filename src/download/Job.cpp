@@ -4,6 +4,7 @@
 #include "download/AviName.h"
 #include "download/EarlyConversion.h"
 #include "download/InputFetcher.h"
+#include "download/JobExtractor.h"
 #include "download/StreamCheck.h"
 #include "inputs/LocalInput.h"
 #include "inputs/SessionPageFetcher.h"
@@ -35,10 +36,10 @@ Job::Job(JobRequest request, JobSettings settings) : m_request(std::move(request
 {
 }
 
-JobOutcome Job::Run(LiveFigures& figures, JobProgress::StageBegan stageBegan)
+JobOutcome Job::Run(LiveFigures& figures, JobProgress::Listeners listeners)
 {
     m_figures = &figures;
-    JobProgress progress(figures, std::move(stageBegan));
+    JobProgress progress(figures, std::move(listeners));
     HttpSession session(QString::fromLatin1(kUserAgent), m_stop);
     session.SetRetryPolicy(m_settings.retries);
     session.SetStallRule(m_settings.stall);
@@ -51,7 +52,7 @@ JobOutcome Job::Run(LiveFigures& figures, JobProgress::StageBegan stageBegan)
     // the steps the job looks itself, so no step starts after a stop.
     try {
         SessionPageFetcher pages(session, &figures.downloaded);
-        outcome = Through(ResolveInput(Resolving(), pages, m_stop), session, pages, progress);
+        outcome = Through(ResolveInput(Resolving(session, progress), pages, m_stop), session, pages, progress);
     } catch (const StopRequested&) {
         outcome.error = JobError::Stopped;
     } catch (const PageError& e) {
@@ -105,7 +106,8 @@ JobOutcome Job::Through(ResolvedInput input, HttpSession& session, PageFetcher& 
             if (auto* fetched = std::get_if<InputOnDisk>(&stream))
                 return Convert(std::move(*fetched), progress);
             const NotAVideo& none = std::get<NotAVideo>(stream);
-            input = ResolveInput(Resolving(), pages, m_stop, ResolveFrom::AfterProbe, none.note, none.unreachable);
+            input = ResolveInput(Resolving(session, progress), pages, m_stop, ResolveFrom::AfterProbe, none.note,
+                                 none.unreachable);
             StopIfAsked();
             break;
         }
@@ -180,10 +182,12 @@ std::vector<std::shared_ptr<Job>> Job::VideoJobs(const JobOutcome& outcome) cons
     return jobs;
 }
 
-ResolveRequest Job::Resolving() const
+ResolveRequest Job::Resolving(HttpSession& session, const JobProgress& progress) const
 {
-    return {m_request.address, m_request.item.position, m_settings.profile, m_settings.extractorProgram,
-            m_settings.keptExtractor, m_settings.makerWeb};
+    const auto extractor = [this, &session, &progress] {
+        return JobExtractor(m_settings, session, m_stop, {progress.Told().told, progress.Told().offered}).Pick();
+    };
+    return {m_request.address, m_request.item.position, m_settings.profile, extractor, m_settings.makerWeb};
 }
 
 QString Job::OutputFor(const VideoName& name) const

@@ -35,7 +35,7 @@ public:
     void SetWrittenBefore(QStringList written) { m_request.writtenBefore = std::move(written); }
 
     // Runs the job on the calling thread; once.
-    JobOutcome Run(LiveFigures& figures, JobProgress::StageBegan stageBegan);
+    JobOutcome Run(LiveFigures& figures, JobProgress::Listeners listeners);
 
     // Stops the transfer, yt-dlp or the conversion at once, and every step
     // after it. Safe from any thread and from a signal handler.
@@ -52,7 +52,7 @@ private:
     JobOutcome Convert(InputOnDisk input, JobProgress& progress);
     JobOutcome Ended(JobOutcome outcome, const JobProgress& progress);
 
-    ResolveRequest Resolving() const;
+    ResolveRequest Resolving(HttpSession& session, const JobProgress& progress) const;
     QString OutputFor(const VideoName& name) const;
     ConvertOptions Options(InputOrigin origin) const;
     void StopIfAsked() const;

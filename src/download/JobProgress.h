@@ -21,25 +21,30 @@ struct LiveFigures {
 // figures as they move.
 class JobProgress {
 public:
-    // Told when a stage begins; outputPath is the AVI's for Converting.
-    using StageBegan = std::function<void(JobStage stage, const QString& outputPath)>;
+    struct Listeners {
+        // A stage began; outputPath is the AVI's for Converting.
+        std::function<void(JobStage stage, const QString& outputPath)> stageBegan;
+        // A line for the log beside the entry ("Updating yt-dlp...").
+        std::function<void(const QString& line)> told;
+        // A question for the user, who may answer it while the job goes on.
+        std::function<void(const QString& question)> offered;
+    };
 
-    JobProgress(LiveFigures& figures, StageBegan stageBegan)
-        : m_figures(figures), m_stageBegan(std::move(stageBegan))
-    {
-    }
+    JobProgress(LiveFigures& figures, Listeners listeners) : m_figures(figures), m_listeners(std::move(listeners)) {}
 
     void Begin(JobStage stage, const QString& outputPath = {})
     {
         m_reached = stage;
         m_figures.stage = stage;
-        m_stageBegan(stage, outputPath);
+        if (m_listeners.stageBegan)
+            m_listeners.stageBegan(stage, outputPath);
     }
+    const Listeners& Told() const { return m_listeners; }
     JobStage Reached() const { return m_reached; }
     LiveFigures& Figures() { return m_figures; }
 
 private:
     LiveFigures& m_figures;
-    StageBegan m_stageBegan;
+    Listeners m_listeners;
     JobStage m_reached = JobStage::Idle;
 };

@@ -3,6 +3,7 @@
 #include "convert/ConvertToAvi.h"
 #include "platform/HttpSession.h"
 #include "platform/RetryPolicy.h"
+#include "update/UpdateSettings.h"
 
 #include <QString>
 
@@ -12,9 +13,10 @@ struct JobSettings {
     // [extractor] Program as stored: empty for yt-dlp from PATH, "off" for
     // none, else a program's name or path.
     QString extractorProgram;
-    // Where the program keeps its own yt-dlp and deno (see
-    // DefaultKeptFolder); empty: only the one the setting or PATH names.
-    QString keptExtractor;
+    // The kept yt-dlp and deno: where, from where, and whether to keep them
+    // current. An empty kept folder (the default here; the front ends fill
+    // it in): only the yt-dlp that the setting or PATH names.
+    UpdateSettings update{QString(), QString(), KeepCurrent::No, QString(), QString()};
     // [services] Web: the maker's web address, under which the search lives.
     QString makerWeb = QStringLiteral("http://www.tamble.example");
     // What the AVIs must suit.

@@ -7,7 +7,6 @@
 #include "resolve/PageError.h"
 #include "resolve/SearchUrl.h"
 #include "sites/SiteInputs.h"
-#include "update/ExtractorChoice.h"
 
 #include <array>
 #include <optional>
@@ -52,22 +51,9 @@ ResolvedInput SearchFor(const Walk& walk)
 
 // yt-dlp's answer for the page at the typed address (its video number
 // position, or the page as typed for 0); nullopt when it has none.
-// A program the setting names wins, as it is; else the newer of the kept
-// copy and the one on PATH, with the JavaScript runtime a current one needs.
-ExtractorProgram ExtractorFor(const ResolveRequest& request, const std::atomic<bool>& stop)
-{
-    const ExtractorProgram named = FindExtractorProgram(request.extractorSetting);
-    if (!request.extractorSetting.trimmed().isEmpty() || request.keptExtractor.isEmpty())
-        return named;
-    const ExtractorChoice choice = ChooseExtractor({}, request.keptExtractor, stop);
-    if (choice.path.isEmpty())
-        return named;
-    return {ExtractorProgram::State::Ready, choice.path, choice.RuntimeArguments()};
-}
-
 std::optional<ResolvedInput> AskExtractor(Walk& walk, int position)
 {
-    const ExtractorProgram program = ExtractorFor(walk.request, walk.stop);
+    const ExtractorProgram program = walk.request.extractor();
     PageExtraction page =
         ExtractPageVideo(program, walk.request.typed, walk.request.profile, walk.stop, {}, position);
     ResolvedInput found;

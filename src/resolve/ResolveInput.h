@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 // What resolving needs besides the text: the job's request and settings.
 struct ResolveRequest {
@@ -17,10 +18,8 @@ struct ResolveRequest {
     // the typed text itself.
     int position = 0;
     ConvertProfile profile = ConvertProfile::Player;
-    // [extractor] Program as stored (see FindExtractorProgram).
-    QString extractorSetting;
-    // Where the program keeps its own yt-dlp and deno; empty for none.
-    QString keptExtractor;
+    // The yt-dlp to ask, picked when a page first needs it.
+    std::function<ExtractorProgram()> extractor;
     // The maker's web address, for the search.
     QString makerWeb;
 };

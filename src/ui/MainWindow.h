@@ -107,6 +107,8 @@ private:
     void OnStopCurrent();
     void OnDropWaiting();
     void OnJobStarted();
+    // Whether to keep a current yt-dlp: asked once, the answer stored.
+    void AskKeepCurrent(const QString& question);
     void OnJobFinished(const QStringList& remarks);
     // Tells the user, when the window is not the active one, that the last
     // job of the queue has ended.
@@ -132,6 +134,7 @@ private:
     QAction m_stopAction, m_dropAction;
     QTimer m_newsTimer;
     bool m_newsPending = false;
+    bool m_keepCurrentAsked = false;
     QString m_outputFolder;
     // The checker starts once, after the window's first paint.
     bool m_newsStarted = false;

@@ -6,6 +6,8 @@
 #include "update/UpdateSettings.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QDir>
 
 namespace {
@@ -31,6 +33,9 @@ void MainWindow::ConnectJob()
             m_log.InsertLine(QStringLiteral("Queued: %1").arg(video.title));
     });
     m_presenter.Follow(m_job);
+    // Above the running entry, as the "Queued:" lines.
+    connect(&m_job, &DownloadJob::told, &m_log, &ActivityLog::InsertLine);
+    connect(&m_job, &DownloadJob::keepCurrentOffered, this, &MainWindow::AskKeepCurrent);
     connect(&m_presenter, &JobPresenter::textAppended, &m_log, &ActivityLog::Append);
     connect(&m_presenter, &JobPresenter::figureChanged, &m_log, [this](const QString& figure) {
         m_log.SetTailWhite();
@@ -98,6 +103,22 @@ void MainWindow::OnJobFinished(const QStringList& remarks)
     m_newsPending = true;
 }
 
+void MainWindow::AskKeepCurrent(const QString& question)
+{
+    // Once: the answer is stored, and jobs that run meanwhile ask again.
+    if (m_keepCurrentAsked)
+        return;
+    m_keepCurrentAsked = true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("yt-dlp"), question, QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("keepCurrentQuestion"));
+    QPushButton* keep = box.addButton(QStringLiteral("Keep it current"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.exec();
+    ProgramSettings::SetExtractorKeepCurrent(box.clickedButton() == keep ? QStringLiteral("yes")
+                                                                         : QStringLiteral("no"));
+}
+
 void MainWindow::OnJobStarted()
 {
     m_log.Append(QStringLiteral("Started...\n"));
@@ -110,7 +131,10 @@ qsizetype MainWindow::Enqueue(const QStringList& addresses)
     JobSettings settings;
     settings.extractorProgram = ProgramSettings::ExtractorProgram();
     settings.makerWeb = ProgramSettings::MakerWeb();
-    settings.keptExtractor = DefaultKeptFolder();
+    settings.update.releases = ProgramSettings::ExtractorReleases();
+    settings.update.releaseKey = ProgramSettings::ExtractorReleaseKey();
+    settings.update.keepCurrent = KeepCurrentFromText(ProgramSettings::ExtractorKeepCurrent());
+    settings.update = WithDefaults(settings.update);
     m_queue.SetSettings(settings);
     qsizetype added = 0;
     for (const QString& typed : addresses) {

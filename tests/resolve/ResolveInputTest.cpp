@@ -203,7 +203,8 @@ protected:
                           const QString& note = {}, bool unreachable = false)
     {
         QFile::remove(runs);
-        const ResolveRequest request{typed, position, ConvertProfile::Player, program, {},
+        const ResolveRequest request{typed, position, ConvertProfile::Player,
+                                     [this] { return FindExtractorProgram(program); },
                                      QStringLiteral("http://maker.example")};
         return ResolveInput(request, pages, abort, from, note, unreachable);
     }

@@ -20,6 +20,8 @@ public:
     {
         QSettings file(m_folder.filePath(QStringLiteral("tamble/tamble.conf")), QSettings::NativeFormat);
         file.setValue(QStringLiteral("extractor/Program"), program);
+        // Never a question about keeping yt-dlp current in the middle of a test.
+        file.setValue(QStringLiteral("extractor/KeepCurrent"), QStringLiteral("no"));
     }
 
 private:

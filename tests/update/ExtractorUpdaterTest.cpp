@@ -1,5 +1,6 @@
 // yt-dlp and deno fetched from a loopback release server, verified with real
 // gpgv against a key the test made, and kept: what is kept and what is said.
+#include "download/JobExtractor.h"
 #include "update/ExtractorChoice.h"
 #include "update/ExtractorUpdater.h"
 #include "update/LoopbackReleases.h"
@@ -322,4 +323,74 @@ TEST_F(UpdaterFixture, JsRuntimeArgumentOnlyForANewEnoughYtDlp)
     const ExtractorChoice kept = ChooseExtractor(QString(), KeptFolderPath(), m_abort);
     EXPECT_EQ(kept.Describe(), QStringLiteral("yt-dlp 2026.10.26 (%1), JavaScript runtime deno 2.6.4 (%2/deno)")
                                    .arg(keptYtDlp, KeptFolderPath()));
+}
+
+// A page job's yt-dlp: with KeepCurrent=yes the kept copy is brought up to
+// date first, once a day, and runs; the setting's own program wins as it is.
+TEST_F(UpdaterFixture, PageJobsRunTheKeptYtDlpUpdatedWhenDue)
+{
+    Publish(Good());
+    JobSettings settings;
+    settings.update = Settings();
+    settings.update.keepCurrent = KeepCurrent::Yes;
+    std::vector<QString> told;
+    std::vector<QString> offered;
+    const auto pick = [&] {
+        return JobExtractor(settings, m_session, m_abort,
+                            {[&](const QString& line) { told.push_back(line); },
+                             [&](const QString& question) { offered.push_back(question); }})
+            .Pick();
+    };
+
+    const ExtractorProgram first = pick();
+    EXPECT_EQ(first.state, ExtractorProgram::State::Ready);
+    EXPECT_EQ(first.path, QDir(KeptFolderPath()).filePath(QStringLiteral("yt-dlp")));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told.at(0).startsWith(QStringLiteral("Updating yt-dlp "))) << told.at(0).toStdString();
+    EXPECT_TRUE(told.at(0).endsWith(QStringLiteral(" -> ") + kNewTag + QStringLiteral("... Done")))
+        << told.at(0).toStdString();
+    EXPECT_TRUE(told.at(1).startsWith(QStringLiteral("Updating deno "))) << told.at(1).toStdString();
+
+    const int asked = m_server.ApiRequests();
+    EXPECT_EQ(pick().path, first.path);
+    EXPECT_EQ(m_server.ApiRequests(), asked) << "a second page job the same day asks no server";
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_TRUE(offered.empty());
+
+    settings.extractorProgram = QStringLiteral("/usr/bin/yt-dlp");
+    const ExtractorProgram named = pick();
+    EXPECT_EQ(named.path, QStringLiteral("/usr/bin/yt-dlp"));
+    EXPECT_TRUE(named.arguments.isEmpty());
+}
+
+// With ask, an old yt-dlp is offered to be kept current, naming the newest
+// release; nothing is fetched until the answer, and the job runs the old one.
+TEST_F(UpdaterFixture, AnOldYtDlpIsOfferedWithTheNewestRelease)
+{
+    Publish(Good());
+    JobSettings settings;
+    settings.update = Settings();
+    settings.update.keepCurrent = KeepCurrent::Ask;
+    std::vector<QString> offered;
+    const ExtractorProgram program =
+        JobExtractor(settings, m_session, m_abort, {{}, [&](const QString& question) { offered.push_back(question); }})
+            .Pick();
+    EXPECT_EQ(program.path, QStringLiteral("/usr/bin/yt-dlp"));
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_TRUE(offered.front().startsWith(QStringLiteral("Keep yt-dlp current? Yours is 2023.")))
+        << offered.front().toStdString();
+    EXPECT_TRUE(offered.front().contains(QStringLiteral("; the newest is ") + kNewTag +
+                                         QStringLiteral(" from github.com/yt-dlp (")))
+        << offered.front().toStdString();
+    EXPECT_TRUE(offered.front().contains(QStringLiteral(", with deno 2.6.4 for YouTube ("))) << offered.front().toStdString();
+    EXPECT_TRUE(Kept().isEmpty());
+}
+
+TEST(KeepCurrentQuestionTest, NamesWhatIsKnown)
+{
+    EXPECT_EQ(KeepCurrentQuestion(QStringLiteral("2023.03.04"), 1380, QStringLiteral("2026.10.26"), 3'100'000,
+                                  QStringLiteral("2.6.4"), 45'000'000),
+              "Keep yt-dlp current? Yours is 2023.03.04, 1380 days old; the newest is 2026.10.26 from "
+              "github.com/yt-dlp (3.1 MB), with deno 2.6.4 for YouTube (45.0 MB)");
+    EXPECT_EQ(KeepCurrentQuestion({}, -1, {}, -1, {}, -1), "Keep yt-dlp current? You have none");
 }
