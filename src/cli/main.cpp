@@ -124,6 +124,10 @@ int main(int argc, char* argv[])
     settings.extractorProgram = ProgramSettings::ExtractorProgram();
     settings.makerWeb = ProgramSettings::MakerWeb();
     settings.keptExtractor = DefaultKeptFolder();
+    settings.subtitles.enabled = ProgramSettings::SubtitlesEnabled();
+    settings.subtitles.languages = ProgramSettings::SubtitleLanguages();
+    settings.subtitles.automatic = ProgramSettings::SubtitleAutomatic();
+    settings.subtitles.encoding = ProgramSettings::SubtitleEncoding();
     settings.profile = options.profile;
 
     DownloadJob job;

@@ -111,6 +111,10 @@ qsizetype MainWindow::Enqueue(const QStringList& addresses)
     settings.extractorProgram = ProgramSettings::ExtractorProgram();
     settings.makerWeb = ProgramSettings::MakerWeb();
     settings.keptExtractor = DefaultKeptFolder();
+    settings.subtitles.enabled = ProgramSettings::SubtitlesEnabled();
+    settings.subtitles.languages = ProgramSettings::SubtitleLanguages();
+    settings.subtitles.automatic = ProgramSettings::SubtitleAutomatic();
+    settings.subtitles.encoding = ProgramSettings::SubtitleEncoding();
     m_queue.SetSettings(settings);
     qsizetype added = 0;
     for (const QString& typed : addresses) {
