@@ -22,6 +22,9 @@ struct JobOutcome {
     QString keptStream;
     // The AVI file's path once the conversion began; empty before.
     QString outputPath;
+    // The line on the .srt beside the AVI (SubtitleOutcome::Message); empty
+    // when subtitles are off or the job failed.
+    QString subtitles;
     // Stream bytes downloaded, and the conversion's progress in tenths of a
     // percent, as they stood at the end.
     quint64 bytes = 0;
