@@ -25,5 +25,5 @@ struct JobSettings {
     HttpSession::StallRule stall;
     // The .srt beside the AVI. Off unless the front end turns it on from
     // the settings file, so a job made without them writes only the AVI.
-    SubtitleSettings subtitles{.enabled = false};
+    SubtitleSettings subtitles{.enabled = false, .languages = {}, .automatic = true, .encoding = {}};
 };
