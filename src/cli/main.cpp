@@ -126,6 +126,10 @@ int main(int argc, char* argv[])
     // tamble-get never asks: only KeepCurrent=yes updates before a page.
     if (settings.update.keepCurrent == KeepCurrent::Ask)
         settings.update.keepCurrent = KeepCurrent::No;
+    settings.subtitles.enabled = ProgramSettings::SubtitlesEnabled();
+    settings.subtitles.languages = ProgramSettings::SubtitleLanguages();
+    settings.subtitles.automatic = ProgramSettings::SubtitleAutomatic();
+    settings.subtitles.encoding = ProgramSettings::SubtitleEncoding();
     settings.profile = options.profile;
 
     DownloadJob job;

@@ -12,10 +12,20 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 class EarlyConversion;
 class HttpSession;
+
+// The page a video came from: where its subtitles are found after the
+// conversion.
+struct PageOrigin {
+    // yt-dlp's answer for the video. Holds secrets: never log or show it.
+    QByteArray infoJson;
+    // The yt-dlp that found it, which fetches subtitles in pieces.
+    ExtractorProgram extractor;
+};
 
 // A job's input on disk, ready for the converter.
 struct InputOnDisk {
@@ -24,6 +34,8 @@ struct InputOnDisk {
     QString audioPath;
     VideoName name;
     InputOrigin origin = InputOrigin::Other;
+    // A page's video; nothing for a file or a stream.
+    std::optional<PageOrigin> page;
     // The conversion begun while the stream arrived, if any.
     std::unique_ptr<EarlyConversion> early;
 

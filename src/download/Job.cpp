@@ -5,6 +5,7 @@
 #include "download/EarlyConversion.h"
 #include "download/InputFetcher.h"
 #include "download/JobExtractor.h"
+#include "download/JobSubtitles.h"
 #include "download/StreamCheck.h"
 #include "inputs/LocalInput.h"
 #include "inputs/SessionPageFetcher.h"
@@ -98,13 +99,17 @@ JobOutcome Job::Through(ResolvedInput input, HttpSession& session, PageFetcher& 
         case ResolvedInput::Kind::LocalFile:
             // A folder that cannot take the AVI fails before anything is read.
             CheckOutputFolder(m_request.folder);
-            return Convert(InputOnDisk(input.target.localPath, input.target.name, input.target.origin), progress);
-        case ResolvedInput::Kind::PageVideo:
-            return Convert(fetcher.FetchPageVideo(input), progress);
+            return Convert(InputOnDisk(input.target.localPath, input.target.name, input.target.origin), session,
+                           progress);
+        case ResolvedInput::Kind::PageVideo: {
+            InputOnDisk fetched = fetcher.FetchPageVideo(input);
+            fetched.page = PageOrigin{input.video.infoJson, input.extractor};
+            return Convert(std::move(fetched), session, progress);
+        }
         case ResolvedInput::Kind::Stream:
             auto stream = fetcher.FetchStream(input.target);
             if (auto* fetched = std::get_if<InputOnDisk>(&stream))
-                return Convert(std::move(*fetched), progress);
+                return Convert(std::move(*fetched), session, progress);
             const NotAVideo& none = std::get<NotAVideo>(stream);
             input = ResolveInput(Resolving(session, progress), pages, m_stop, ResolveFrom::AfterProbe, none.note,
                                  none.unreachable);
@@ -114,7 +119,7 @@ JobOutcome Job::Through(ResolvedInput input, HttpSession& session, PageFetcher& 
     }
 }
 
-JobOutcome Job::Convert(InputOnDisk input, JobProgress& progress)
+JobOutcome Job::Convert(InputOnDisk input, HttpSession& session, JobProgress& progress)
 {
     StopIfAsked();
     JobOutcome outcome;
@@ -141,6 +146,8 @@ JobOutcome Job::Convert(InputOnDisk input, JobProgress& progress)
     if (result.ok) {
         if (result.audioAsMp3 || !result.endedEarly.isEmpty())
             outcome.note = result.Message();
+        // Before the job's files go: a page's subtitles are fetched into them.
+        outcome.subtitles = WriteJobSubtitles(output, input, m_settings.subtitles, session, m_files, m_stop);
         m_files.Discard();
         return outcome;
     }

@@ -49,7 +49,8 @@ public:
 private:
     // Resolve, then fetch, then convert.
     JobOutcome Through(ResolvedInput input, HttpSession& session, PageFetcher& pages, JobProgress& progress);
-    JobOutcome Convert(InputOnDisk input, JobProgress& progress);
+    // Then the subtitles beside the AVI, when the settings ask for them.
+    JobOutcome Convert(InputOnDisk input, HttpSession& session, JobProgress& progress);
     JobOutcome Ended(JobOutcome outcome, const JobProgress& progress);
 
     ResolveRequest Resolving(HttpSession& session, const JobProgress& progress) const;

@@ -32,6 +32,9 @@ struct JobOutcome {
     // The page holds several videos: each becomes a job of its own, and
     // this job fetched nothing.
     QList<PageEntry> videos;
+    // The line on the .srt beside the AVI (SubtitleOutcome::Message); empty
+    // when subtitles are off or the job failed.
+    QString subtitles;
 
     bool Failed() const { return error != JobError::None; }
     bool Stopped() const { return error == JobError::Stopped; }

@@ -27,6 +27,8 @@ QStringList JobPresenter::RemarkLines(const JobOutcome& outcome)
         lines << outcome.note;
     if (outcome.error == JobError::Convert && !outcome.keptStream.isEmpty())
         lines << QStringLiteral("the downloaded stream is kept at '%1'").arg(outcome.keptStream);
+    if (!outcome.subtitles.isEmpty())
+        lines << outcome.subtitles;
     return lines;
 }
 

@@ -45,7 +45,8 @@ public:
 
     // The lines that follow a job's entry: the reason of a failure (or the
     // note on a job that went through) and where a stream that could not be
-    // converted is kept. Each begins in lower case.
+    // converted is kept, then the line on the subtitles. Each begins in
+    // lower case.
     static QStringList RemarkLines(const JobOutcome& outcome);
 
 public slots:

@@ -4,6 +4,7 @@
 #include "platform/HttpSession.h"
 #include "platform/RetryPolicy.h"
 #include "update/UpdateSettings.h"
+#include "subtitles/SubtitleSettings.h"
 
 #include <QString>
 
@@ -24,4 +25,7 @@ struct JobSettings {
     // When a failed transfer is tried again, and when one has stalled.
     RetryPolicy retries;
     HttpSession::StallRule stall;
+    // The .srt beside the AVI. Off unless the front end turns it on from
+    // the settings file, so a job made without them writes only the AVI.
+    SubtitleSettings subtitles{.enabled = false, .languages = {}, .automatic = true, .encoding = {}};
 };

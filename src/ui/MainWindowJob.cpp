@@ -135,6 +135,10 @@ qsizetype MainWindow::Enqueue(const QStringList& addresses)
     settings.update.releaseKey = ProgramSettings::ExtractorReleaseKey();
     settings.update.keepCurrent = KeepCurrentFromText(ProgramSettings::ExtractorKeepCurrent());
     settings.update = WithDefaults(settings.update);
+    settings.subtitles.enabled = ProgramSettings::SubtitlesEnabled();
+    settings.subtitles.languages = ProgramSettings::SubtitleLanguages();
+    settings.subtitles.automatic = ProgramSettings::SubtitleAutomatic();
+    settings.subtitles.encoding = ProgramSettings::SubtitleEncoding();
     m_queue.SetSettings(settings);
     qsizetype added = 0;
     for (const QString& typed : addresses) {

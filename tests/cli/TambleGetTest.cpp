@@ -40,8 +40,18 @@ class TambleGetTest : public ::testing::Test {
 protected:
     TambleGetTest()
     {
-        QDir(home.path()).mkpath(QStringLiteral("config"));
+        QDir(home.path()).mkpath(QStringLiteral("config/tamble"));
         QDir(home.path()).mkpath(QStringLiteral("tmp"));
+        // The entries as they were before subtitles; the test about them
+        // turns them on.
+        WriteSettings("[subtitles]\nEnabled=no\n");
+    }
+
+    void WriteSettings(const QByteArray& text) const
+    {
+        QFile conf(home.filePath(QStringLiteral("config/tamble/tamble.conf")));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(text);
     }
 
     QProcessEnvironment Environment() const
@@ -143,6 +153,19 @@ TEST_F(TambleGetTest, SearchGoesToTheMakersAddressFromTheSettings)
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_TRUE(result.out.endsWith(QStringLiteral("\nhttps://search.example:8443/search?client=tamble&q=cats\n")))
         << result.out.toStdString();
+}
+
+// Subtitles are on unless the settings say no: a video without any says so
+// under its entry, and the AVI is saved all the same.
+TEST_F(TambleGetTest, SaysWhenAVideoHasNoSubtitles)
+{
+    ServeVideo();
+    WriteSettings("[subtitles]\nLanguages=de\n");
+    const Result result = Run({QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(Files(output.path()), QStringList{"My clip.avi"});
+    EXPECT_TRUE(result.err.contains(QStringLiteral("no subtitles in the chosen languages (de)")))
+        << result.err.toStdString();
 }
 
 TEST_F(TambleGetTest, FailuresExit1WithTheReason)

@@ -91,6 +91,12 @@ JobOutcome Ended(JobStage reached, JobError error, quint64 bytes, int permille, 
     return outcome;
 }
 
+JobOutcome WithSubtitles(JobOutcome outcome, QString line)
+{
+    outcome.subtitles = std::move(line);
+    return outcome;
+}
+
 class JobPresenterTest : public ::testing::TestWithParam<Case> {
 protected:
     JobPresenterTest() { EnsureCoreApplication(); }
@@ -148,6 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
              "Getting info... Done\nDownloading... [0.2M] Done\n"
              "Saving to '/home/me/Videos/My clip.avi'... [100%] Done\n",
              {QStringLiteral("the stream ended early, kept what came before")}},
+        // The subtitles' line comes after the note.
+        Case{"ConvertedWithANoteAndSubtitles", R::OnTimer,
+             {Stage{S::GettingInfo}, Stage{S::Converting, Converting(0, 0)},
+              Finish{WithSubtitles(Ended(S::Converting, E::None, 0, 1000, QStringLiteral("sound kept as MP3")),
+                                   QStringLiteral("subtitles: en"))}},
+             "Getting info... Done\n"
+             "Saving to '/home/me/Videos/My clip.avi'... [100%] Done\n",
+             {QStringLiteral("sound kept as MP3"), QStringLiteral("subtitles: en")}},
         Case{"Searched", R::OnTimer,
              {Stage{S::GettingInfo}, Stage{S::Searching}, Finish{Ended(S::Searching, E::None, 0, 0)}},
              "Getting info... Unsupported URL. Performing search... Done\n",

@@ -22,6 +22,8 @@ public:
         file.setValue(QStringLiteral("extractor/Program"), program);
         // Never a question about keeping yt-dlp current in the middle of a test.
         file.setValue(QStringLiteral("extractor/KeepCurrent"), QStringLiteral("no"));
+        // Entries as they were before subtitles, unless a test is about them.
+        file.setValue(QStringLiteral("subtitles/Enabled"), QStringLiteral("no"));
     }
 
 private:

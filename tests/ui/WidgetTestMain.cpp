@@ -20,7 +20,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(home.filePath(QStringLiteral("XDG_CONFIG_HOME/tamble")));
     QFile conf(home.filePath(QStringLiteral("XDG_CONFIG_HOME/tamble/tamble.conf")));
     if (conf.open(QIODevice::WriteOnly))
-        conf.write("[extractor]\nKeepCurrent=no\n");
+        conf.write("[extractor]\nKeepCurrent=no\n[subtitles]\nEnabled=no\n");
     conf.close();
     TambleApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
