@@ -33,15 +33,6 @@ QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders)
 
 }  // namespace
 
-InputOnDisk::InputOnDisk() = default;
-InputOnDisk::InputOnDisk(QString path, VideoName name, InputOrigin origin)
-    : path(std::move(path)), name(std::move(name)), origin(origin)
-{
-}
-InputOnDisk::InputOnDisk(InputOnDisk&&) noexcept = default;
-InputOnDisk& InputOnDisk::operator=(InputOnDisk&&) noexcept = default;
-InputOnDisk::~InputOnDisk() = default;
-
 InputFetcher::InputFetcher(HttpSession& session, JobFiles& files, JobProgress& progress, const JobSettings& settings,
                            QString folder, OutputFor outputFor, OptionsFor optionsFor, const std::atomic<bool>& stop)
     : m_session(session),
