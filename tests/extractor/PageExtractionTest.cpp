@@ -8,6 +8,7 @@
 #include "support/ExtractorPages.h"
 #include "support/MediaFiles.h"
 #include "support/SiteServer.h"
+#include "support/YouTubeAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,43 @@ TEST_F(PageExtractionTest, VideoInPiecesIsFoundWithItsProtocolForYtDlp)
     const QJsonObject info = QJsonDocument::fromJson(pieces.video.infoJson).object();
     EXPECT_EQ(info.value("url").toString(), "http://media.example/live/list.m3u8");
     EXPECT_EQ(info.value("webpage_url").toString(), QString::fromStdString(address));
+}
+
+// Today's YouTube shapes through yt-dlp's own selection: the player takes the
+// 480p H.264 picture with the AAC sound over the 360p file with both and over
+// the VP9 picture of the same size.
+TEST_F(PageExtractionTest, ProfileChoosesAmongYouTubeFormats)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> ids;
+        QStringList player;
+        QStringList original;
+    } cases[] = {
+        {"all", {"18", "134", "135", "244", "140", "251"}, {"135", "140"}, {"244", "251"}},
+        {"without 18", {"134", "135", "244", "140", "251"}, {"135", "140"}, {"244", "251"}},
+        {"without AAC", {"18", "134", "135", "244", "251"}, {"135", "251"}, {"244", "251"}},
+        {"only 18", {"18"}, {"18"}, {"18"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, ShapedSource> sources;
+        for (const std::string& id : c.ids)
+            sources[id] = {"https://rr1.googlevideo.example/videoplayback?itag=" + id, 0, 10 << 20};
+        const QString answer = WriteFixture(folder.filePath(QStringLiteral("answer.json")), YouTubeAnswer(sources));
+        const ExtractorProgram standIn =
+            FindExtractorProgram(WriteSelectingStandIn(folder.filePath(QStringLiteral("yt-dlp")), answer));
+        for (const auto& [profile, expected] :
+             {std::pair{ConvertProfile::Player, c.player}, std::pair{ConvertProfile::Original, c.original}}) {
+            const PageExtraction found = ExtractPageVideo(
+                standIn, QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"), profile, abort);
+            ASSERT_EQ(found.kind, ExtractionKind::Found) << found.reason.toStdString();
+            QStringList chosen;
+            for (const PageFormat& format : found.video.formats)
+                chosen << format.formatId;
+            EXPECT_EQ(chosen, expected) << (profile == ConvertProfile::Player ? "player" : "original");
+        }
+    }
 }
 
 // A master playlist with a variant above 576 lines and one below: the player
