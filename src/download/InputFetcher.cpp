@@ -62,10 +62,11 @@ InputFetcher::~InputFetcher()
     m_early.reset();
 }
 
-std::variant<InputOnDisk, NotAVideo> InputFetcher::FetchStream(const FetchTarget& target)
+std::variant<InputOnDisk, NotAVideo> InputFetcher::FetchStream(const FetchTarget& target, qint64 pieceBytes)
 {
     VideoName name = target.name;
     StreamTransfer transfer(m_session, kStreamChunk, [this](quint64 onDisk) { StreamOnDisk(onDisk); });
+    transfer.SetPieceBytes(pieceBytes);
     HttpAnswer answer;
     if (target.mustProve) {
         // Only an answer that proves a video gets a file; its own name for
@@ -99,7 +100,7 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
         target.headers = StreamHeaders(formats.front().headers);
         target.name = name;
         target.origin = InputOrigin::Other;
-        return std::get<InputOnDisk>(FetchStream(target));
+        return std::get<InputOnDisk>(FetchStream(target, formats.front().chunkSize));
     }
     // Each file on its own into the job's folder, the picture first, then
     // the sound.
@@ -121,6 +122,7 @@ QString InputFetcher::FetchPlain(const PageFormat& format)
     TempFile file(QStringLiteral("tj"), m_files.Folder());
     StreamTransfer transfer(m_session, kStreamChunk,
                             [this, before](quint64 onDisk) { m_figures.downloaded = before + onDisk; });
+    transfer.SetPieceBytes(format.chunkSize);
     const QString subject = format.hasVideo ? kVideoStream : QStringLiteral("the sound stream");
     const HttpAnswer answer = transfer.Run(file, format.address, subject, StreamHeaders(format.headers));
     file.Close();

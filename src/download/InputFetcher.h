@@ -61,8 +61,9 @@ public:
     InputFetcher(const InputFetcher&) = delete;
     InputFetcher& operator=(const InputFetcher&) = delete;
 
-    // A stream, proved a video first when the target says so.
-    std::variant<InputOnDisk, NotAVideo> FetchStream(const FetchTarget& target);
+    // A stream, proved a video first when the target says so; in bounded
+    // ranges of at most pieceBytes when that is not 0.
+    std::variant<InputOnDisk, NotAVideo> FetchStream(const FetchTarget& target, qint64 pieceBytes = 0);
     // A page's video: one plain file as a stream, else each format on its
     // own into the job's folder, the picture first, then the sound.
     InputOnDisk FetchPageVideo(const ResolvedInput& page);
