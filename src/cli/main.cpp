@@ -124,6 +124,8 @@ int main(int argc, char* argv[])
     settings.extractorProgram = ProgramSettings::ExtractorProgram();
     settings.makerWeb = ProgramSettings::MakerWeb();
     settings.keptExtractor = DefaultKeptFolder();
+    settings.cookiesFromBrowser = ProgramSettings::ExtractorCookiesFromBrowser();
+    settings.cookiesFile = ProgramSettings::ExtractorCookiesFile();
     settings.profile = options.profile;
 
     DownloadJob job;

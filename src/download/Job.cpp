@@ -183,7 +183,7 @@ std::vector<std::shared_ptr<Job>> Job::VideoJobs(const JobOutcome& outcome) cons
 ResolveRequest Job::Resolving() const
 {
     return {m_request.address, m_request.item.position, m_settings.profile, m_settings.extractorProgram,
-            m_settings.keptExtractor, m_settings.makerWeb};
+            m_settings.keptExtractor, m_settings.makerWeb, m_settings.cookiesFromBrowser, m_settings.cookiesFile};
 }
 
 QString Job::OutputFor(const VideoName& name) const

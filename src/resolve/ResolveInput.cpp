@@ -54,7 +54,7 @@ ResolvedInput SearchFor(const Walk& walk)
 // position, or the page as typed for 0); nullopt when it has none.
 // A program the setting names wins, as it is; else the newer of the kept
 // copy and the one on PATH, with the JavaScript runtime a current one needs.
-ExtractorProgram ExtractorFor(const ResolveRequest& request, const std::atomic<bool>& stop)
+ExtractorProgram ChosenExtractor(const ResolveRequest& request, const std::atomic<bool>& stop)
 {
     const ExtractorProgram named = FindExtractorProgram(request.extractorSetting);
     if (!request.extractorSetting.trimmed().isEmpty() || request.keptExtractor.isEmpty())
@@ -63,6 +63,14 @@ ExtractorProgram ExtractorFor(const ResolveRequest& request, const std::atomic<b
     if (choice.path.isEmpty())
         return named;
     return {ExtractorProgram::State::Ready, choice.path, choice.RuntimeArguments()};
+}
+
+// That program with the user's cookies, which every run of it carries.
+ExtractorProgram ExtractorFor(const ResolveRequest& request, const std::atomic<bool>& stop)
+{
+    ExtractorProgram program = ChosenExtractor(request, stop);
+    program.arguments << CookieArguments(request.cookiesFromBrowser, request.cookiesFile);
+    return program;
 }
 
 std::optional<ResolvedInput> AskExtractor(Walk& walk, int position)

@@ -23,6 +23,10 @@ struct ResolveRequest {
     QString keptExtractor;
     // The maker's web address, for the search.
     QString makerWeb;
+    // [extractor] CookiesFromBrowser and CookiesFile as stored: given to
+    // every run of yt-dlp for the page, its formats' download too.
+    QString cookiesFromBrowser;
+    QString cookiesFile;
 };
 
 // Where a walk of the table starts.

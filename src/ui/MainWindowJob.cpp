@@ -111,6 +111,8 @@ qsizetype MainWindow::Enqueue(const QStringList& addresses)
     settings.extractorProgram = ProgramSettings::ExtractorProgram();
     settings.makerWeb = ProgramSettings::MakerWeb();
     settings.keptExtractor = DefaultKeptFolder();
+    settings.cookiesFromBrowser = ProgramSettings::ExtractorCookiesFromBrowser();
+    settings.cookiesFile = ProgramSettings::ExtractorCookiesFile();
     m_queue.SetSettings(settings);
     qsizetype added = 0;
     for (const QString& typed : addresses) {

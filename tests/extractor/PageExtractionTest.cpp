@@ -470,6 +470,43 @@ TEST_F(PageExtractionTest, SettingAndVersionsGiveTheirMessages)
          QStringLiteral("yt-dlp: [site] 42: Private video"), AgeNote(QStringLiteral("2023.03.04"), oldDays)},
         {"says nothing", [&] { return StandIn(today, "exit 1\n"); }, ExtractionKind::Failed,
          QStringLiteral("yt-dlp ended with exit status 1 without saying why"), {}},
+        {"bot check",
+         [&] {
+             return StandIn(today, "echo \"ERROR: [youtube] abcdefghijk: Sign in to confirm you're not a bot. Use "
+                                   "--cookies-from-browser or --cookies for the authentication.\" >&2\nexit 1\n");
+         },
+         ExtractionKind::Failed,
+         QStringLiteral("yt-dlp: [youtube] abcdefghijk: Sign in to confirm you're not a bot. Use "
+                        "--cookies-from-browser or --cookies for the authentication.; this site asks for a "
+                        "signed-in browser: set [extractor] CookiesFromBrowser (see the README)"),
+         {}},
+        {"members only",
+         [&] {
+             return StandIn(today, "echo 'ERROR: [vimeo] 7: This video is only available for registered users' "
+                                   ">&2\nexit 1\n");
+         },
+         ExtractionKind::Failed,
+         QStringLiteral("yt-dlp: [vimeo] 7: This video is only available for registered users; this site asks "
+                        "for a signed-in browser: set [extractor] CookiesFromBrowser (see the README)"),
+         {}},
+        {"no JavaScript runtime",
+         [&] {
+             return StandIn(today, "echo 'WARNING: [youtube] No supported JavaScript runtime could be found. Only "
+                                   "deno is enabled by default' >&2\n"
+                                   "echo 'ERROR: [youtube] abcdefghijk: Requested format is not available' >&2\n"
+                                   "exit 1\n");
+         },
+         ExtractionKind::Failed,
+         QStringLiteral("yt-dlp: [youtube] abcdefghijk: Requested format is not available; yt-dlp needs deno or "
+                        "node 22 for this site (tamble-get --update-extractor)"),
+         {}},
+        // A warning about something else adds nothing.
+        {"words only in a warning",
+         [&] {
+             return StandIn(today, "echo 'WARNING: login required for the comments' >&2\n"
+                                   "echo 'ERROR: [site] 42: Private video' >&2\nexit 1\n");
+         },
+         ExtractionKind::Failed, QStringLiteral("yt-dlp: [site] 42: Private video"), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -204,7 +204,7 @@ protected:
     {
         QFile::remove(runs);
         const ResolveRequest request{typed, position, ConvertProfile::Player, program, {},
-                                     QStringLiteral("http://maker.example")};
+                                     QStringLiteral("http://maker.example"), {}, {}};
         return ResolveInput(request, pages, abort, from, note, unreachable);
     }
 
@@ -298,6 +298,38 @@ TEST_F(ResolveTest, PageThatYtDlpCannotReadFailsWithItsReason)
         ADD_FAILURE() << "no failure";
     } catch (const PageError& e) {
         EXPECT_STREQ(e.what(), "yt-dlp: [generic] this page is broken");
+    }
+}
+
+// The user's cookie settings go before yt-dlp's own arguments on every run,
+// the pieces download's included (it runs the program found here).
+TEST_F(ResolveTest, CookieSettingsReachEveryRunOfYtDlp)
+{
+    const struct {
+        const char* name;
+        QString browser;
+        QString file;
+        QStringList arguments;
+    } cases[] = {
+        {"none", {}, {}, {}},
+        {"browser", QStringLiteral("firefox"), {}, {"--cookies-from-browser", "firefox"}},
+        {"browser and profile", QStringLiteral(" chromium:Default "), {}, {"--cookies-from-browser", "chromium:Default"}},
+        {"file", {}, QStringLiteral("/home/u/cookies.txt"), {"--cookies", "/home/u/cookies.txt"}},
+        {"both", QStringLiteral("firefox"), QStringLiteral("/home/u/cookies.txt"),
+         {"--cookies-from-browser", "firefox", "--cookies", "/home/u/cookies.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(runs);
+        const ResolveRequest request{QStringLiteral("http://news.example/one"), 0, ConvertProfile::Player, program,
+                                     {}, QStringLiteral("http://maker.example"), c.browser, c.file};
+        const ResolvedInput found = ResolveInput(request, pages, abort, ResolveFrom::AfterProbe);
+        ASSERT_EQ(found.kind, ResolvedInput::Kind::PageVideo);
+        EXPECT_EQ(found.extractor.arguments, c.arguments);
+        QFile file(runs);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString line = QString::fromUtf8(file.readAll()).trimmed();
+        EXPECT_TRUE(line.startsWith((c.arguments + QStringList{"--ignore-config"}).join(' '))) << line.toStdString();
     }
 }
 
