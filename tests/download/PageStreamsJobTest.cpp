@@ -251,4 +251,29 @@ TEST_F(ChunkedFormatsJobTest, PairAskedInBoundedRangesBecomesOneAvi)
     EXPECT_NEAR(avi.Find("audio")->soundSeconds, 4, 0.25);
 }
 
+// The picture's first answer waits for the sound's first request: a job that
+// fetched them one after the other would get none (404 after the wait).
+TEST_F(ChunkedFormatsJobTest, PictureAndSoundAreFetchedAtTheSameTime)
+{
+    QFile file(fixtures.filePath("135.mp4"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string picture = file.readAll().toStdString();
+    const qint64 soundSize = QFileInfo(fixtures.filePath("140.m4a")).size();
+    server.ServeHandler(ShapedUrl("135"), [picture, sound = logs.at("140")](const httplib::Request&,
+                                                                              httplib::Response& response) {
+        for (int i = 0; i < 1000 && sound->Ranges().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (sound->Ranges().empty()) {
+            response.status = 404;
+            return;
+        }
+        response.set_content(picture, "video/mp4");
+    });
+
+    EXPECT_EQ(RunJob(kWatchPage), kConvertedRun) << job.Outcome().Remark().toStdString();
+    // The figure counts both files.
+    EXPECT_EQ(job.Outcome().bytes, static_cast<quint64>(qint64(picture.size()) + soundSize));
+    EXPECT_EQ(OutputFiles().size(), 1);
+}
+
 }  // namespace
