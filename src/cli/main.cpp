@@ -130,6 +130,8 @@ int main(int argc, char* argv[])
     settings.subtitles.languages = ProgramSettings::SubtitleLanguages();
     settings.subtitles.automatic = ProgramSettings::SubtitleAutomatic();
     settings.subtitles.encoding = ProgramSettings::SubtitleEncoding();
+    settings.cookiesFromBrowser = ProgramSettings::ExtractorCookiesFromBrowser();
+    settings.cookiesFile = ProgramSettings::ExtractorCookiesFile();
     settings.profile = options.profile;
 
     DownloadJob job;

@@ -10,10 +10,14 @@
 #include "inputs/DirectLink.h"
 #include "inputs/LocalInput.h"
 #include "platform/Errors.h"
+#include "platform/HttpSession.h"
 #include "resolve/PageError.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -53,10 +57,11 @@ InputFetcher::~InputFetcher()
     m_early.reset();
 }
 
-std::variant<InputOnDisk, NotAVideo> InputFetcher::FetchStream(const FetchTarget& target)
+std::variant<InputOnDisk, NotAVideo> InputFetcher::FetchStream(const FetchTarget& target, qint64 pieceBytes)
 {
     VideoName name = target.name;
     StreamTransfer transfer(m_session, kStreamChunk, [this](quint64 onDisk) { StreamOnDisk(onDisk); });
+    transfer.SetPieceBytes(pieceBytes);
     HttpAnswer answer;
     if (target.mustProve) {
         // Only an answer that proves a video gets a file; its own name for
@@ -90,15 +95,21 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
         target.headers = StreamHeaders(formats.front().headers);
         target.name = name;
         target.origin = InputOrigin::Other;
-        return std::get<InputOnDisk>(FetchStream(target));
+        return std::get<InputOnDisk>(FetchStream(target, formats.front().chunkSize));
     }
-    // Each file on its own into the job's folder, the picture first, then
-    // the sound.
     BeginDownload();
     QStringList paths;
-    for (const PageFormat& format : formats) {
-        StopIfAsked();
-        paths << (FetcherFor(format) == Fetcher::Stream ? FetchPlain(format) : FetchPieces(page, format));
+    const bool plainPair = formats.size() == 2 && FetcherFor(formats[0]) == Fetcher::Stream &&
+                           FetcherFor(formats[1]) == Fetcher::Stream;
+    if (plainPair) {
+        paths = FetchPair(formats[0], formats[1]);
+    } else {
+        // Each file on its own into the job's folder, the picture first,
+        // then the sound.
+        for (const PageFormat& format : formats) {
+            StopIfAsked();
+            paths << (FetcherFor(format) == Fetcher::Stream ? FetchOne(format) : FetchPieces(page, format));
+        }
     }
     InputOnDisk fetched(paths.front(), name, InputOrigin::Other);
     if (paths.size() > 1)
@@ -106,16 +117,69 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
     return fetched;
 }
 
-QString InputFetcher::FetchPlain(const PageFormat& format)
+QString InputFetcher::FetchOne(const PageFormat& format)
 {
     const quint64 before = m_figures.downloaded;
-    TempFile file(QStringLiteral("tj"), m_files.Folder());
-    StreamTransfer transfer(m_session, kStreamChunk,
-                            [this, before](quint64 onDisk) { m_figures.downloaded = before + onDisk; });
+    return FetchPlain(m_session, m_files.Folder(), format,
+                      [this, before](quint64 onDisk) { m_figures.downloaded = before + onDisk; });
+}
+
+QStringList InputFetcher::FetchPair(const PageFormat& picture, const PageFormat& sound)
+{
+    // Made here: the job's folder is made on first use, on this thread.
+    const QString folder = m_files.Folder();
+    const quint64 before = m_figures.downloaded;
+    std::atomic<quint64> pictureBytes{0};
+    std::atomic<quint64> soundBytes{0};
+    const auto figure = [&] { m_figures.downloaded = before + pictureBytes.load() + soundBytes.load(); };
+    // The sound over a connection of its own, stopped with the job.
+    HttpSession soundSession(QString::fromUtf8(m_session.UserAgent()), m_stop);
+    soundSession.SetRetryPolicy(m_session.Retries());
+    soundSession.SetStallRule(m_session.Stall());
+    QString soundPath;
+    std::exception_ptr soundFault;
+    std::thread soundThread([&] {
+        try {
+            soundPath = FetchPlain(soundSession, folder, sound, [&](quint64 onDisk) {
+                soundBytes = onDisk;
+                figure();
+            });
+        } catch (...) {
+            soundFault = std::current_exception();
+        }
+    });
+    QString picturePath;
+    std::exception_ptr pictureFault;
+    try {
+        picturePath = FetchPlain(m_session, folder, picture, [&](quint64 onDisk) {
+            pictureBytes = onDisk;
+            figure();
+        });
+    } catch (...) {
+        pictureFault = std::current_exception();
+    }
+    soundThread.join();
+    if (pictureFault)
+        std::rethrow_exception(pictureFault);
+    if (soundFault)
+        std::rethrow_exception(soundFault);
+    return {picturePath, soundPath};
+}
+
+QString InputFetcher::FetchPlain(HttpSession& session, const QString& folder, const PageFormat& format,
+                                 const std::function<void(quint64)>& onDisk)
+{
+    TempFile file(QStringLiteral("tj"), folder);
+    quint64 written = 0;
+    StreamTransfer transfer(session, kStreamChunk, [&](quint64 bytes) {
+        written = bytes;
+        onDisk(bytes);
+    });
+    transfer.SetPieceBytes(format.chunkSize);
     const QString subject = format.hasVideo ? kVideoStream : QStringLiteral("the sound stream");
     const HttpAnswer answer = transfer.Run(file, format.address, subject, StreamHeaders(format.headers));
     file.Close();
-    CheckStream(answer, m_figures.downloaded - before, kMinStreamBytes, subject);
+    CheckStream(answer, written, kMinStreamBytes, subject);
     return file.Path();
 }
 

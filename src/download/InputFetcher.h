@@ -44,14 +44,24 @@ public:
     InputFetcher(const InputFetcher&) = delete;
     InputFetcher& operator=(const InputFetcher&) = delete;
 
-    // A stream, proved a video first when the target says so.
-    std::variant<InputOnDisk, NotAVideo> FetchStream(const FetchTarget& target);
-    // A page's video: one plain file as a stream, else each format on its
-    // own into the job's folder, the picture first, then the sound.
+    // A stream, proved a video first when the target says so; in bounded
+    // ranges of at most pieceBytes when that is not 0.
+    std::variant<InputOnDisk, NotAVideo> FetchStream(const FetchTarget& target, qint64 pieceBytes = 0);
+    // A page's video: one plain file as a stream; picture and sound as two
+    // plain files at the same time, each over its own connection (the
+    // figure counts both; a failure of one is told after the other ends);
+    // else each format on its own into the job's folder, the picture
+    // first, then the sound.
     InputOnDisk FetchPageVideo(const ResolvedInput& page);
 
 private:
-    QString FetchPlain(const PageFormat& format);
+    // One plain file over the job's session, the figure going on from
+    // where it is; two at the same time.
+    QString FetchOne(const PageFormat& format);
+    QStringList FetchPair(const PageFormat& picture, const PageFormat& sound);
+    // A plain file into folder over session; onDisk is told its bytes.
+    QString FetchPlain(HttpSession& session, const QString& folder, const PageFormat& format,
+                       const std::function<void(quint64)>& onDisk);
     QString FetchPieces(const ResolvedInput& page, const PageFormat& format);
     // The folder checked, the "Downloading" stage, the converter loading.
     void BeginDownload();

@@ -46,6 +46,15 @@ JobExtractor::JobExtractor(const JobSettings& settings, HttpSession& session, co
 
 ExtractorProgram JobExtractor::Pick()
 {
+    // The user's cookies go with every run of the yt-dlp picked: the page's
+    // answer and its formats' download.
+    ExtractorProgram program = Picked();
+    program.arguments << CookieArguments(m_settings.cookiesFromBrowser, m_settings.cookiesFile);
+    return program;
+}
+
+ExtractorProgram JobExtractor::Picked()
+{
     const ExtractorProgram named = FindExtractorProgram(m_settings.extractorProgram);
     // A program the setting names wins; without a kept folder, PATH's runs.
     if (!m_settings.extractorProgram.trimmed().isEmpty() || m_settings.update.keptFolder.isEmpty())

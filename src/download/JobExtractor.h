@@ -29,6 +29,7 @@ public:
     ExtractorProgram Pick();
 
 private:
+    ExtractorProgram Picked();
     void UpdateIfDue(const QString& fallback);
     void OfferIfOld(const QString& path, const QString& version);
 

@@ -20,6 +20,11 @@ struct JobSettings {
     UpdateSettings update{QString(), QString(), KeepCurrent::No, QString(), QString()};
     // [services] Web: the maker's web address, under which the search lives.
     QString makerWeb = QStringLiteral("http://www.tamble.example");
+    // [extractor] CookiesFromBrowser ("firefox", "chromium:Default") and
+    // CookiesFile as stored: where yt-dlp takes a signed-in browser's
+    // cookies from; empty for none.
+    QString cookiesFromBrowser;
+    QString cookiesFile;
     // What the AVIs must suit.
     ConvertProfile profile = ConvertProfile::Player;
     // When a failed transfer is tried again, and when one has stalled.

@@ -3,6 +3,16 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+QStringList CookieArguments(const QString& fromBrowser, const QString& file)
+{
+    QStringList arguments;
+    if (!fromBrowser.trimmed().isEmpty())
+        arguments << QStringLiteral("--cookies-from-browser") << fromBrowser.trimmed();
+    if (!file.trimmed().isEmpty())
+        arguments << QStringLiteral("--cookies") << file.trimmed();
+    return arguments;
+}
+
 ExtractorProgram FindExtractorProgram(const QString& setting)
 {
     const QString value = setting.trimmed();

@@ -25,3 +25,8 @@ struct ExtractorProgram {
 // case) none; a value with a "/" that file (no PATH search); any other name
 // is looked up on PATH.
 ExtractorProgram FindExtractorProgram(const QString& setting);
+
+// yt-dlp's arguments for the cookies the user chose: "--cookies-from-browser
+// BROWSER[:PROFILE]" and "--cookies PATH" for the values that are not empty
+// (trimmed). The values name where cookies are, never cookies themselves.
+QStringList CookieArguments(const QString& fromBrowser, const QString& file);

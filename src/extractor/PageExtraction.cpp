@@ -37,6 +37,7 @@ QStringList Arguments(const QString& address, ConvertProfile profile, const Extr
                           QStringLiteral("-J"),
                           QStringLiteral("-f"),
                           FormatSelection(profile)};
+    arguments << FormatSorting(profile);
     // A list answers with its entries' pages only, not each one read.
     if (playlistItem > 0)
         arguments << QStringLiteral("--playlist-items") << QString::number(playlistItem);
@@ -124,9 +125,20 @@ PageExtraction FromItemAnswer(const QString& program, YtDlpAnswer answer, int pl
 
 QString FormatSelection(ConvertProfile profile)
 {
-    // "<=?" lets formats of unknown height through.
-    return profile == ConvertProfile::Player ? QStringLiteral("b[height<=?576]/bv[height<=?576]+ba/b")
+    // "<=?" lets formats of unknown height through. Picture and sound apart
+    // come first: sites keep their better pictures apart from the sound, and
+    // a file with both is often only their smallest.
+    return profile == ConvertProfile::Player ? QStringLiteral("bv*[height<=?576]+ba/b[height<=?576]/b")
                                              : QStringLiteral("bv*+ba/b");
+}
+
+QStringList FormatSorting(ConvertProfile profile)
+{
+    // Among equal heights, the codecs the player's AVI is made from cost the
+    // converter least.
+    if (profile == ConvertProfile::Player)
+        return {QStringLiteral("-S"), QStringLiteral("res:576,vcodec:h264,acodec:aac")};
+    return {};
 }
 
 PageExtraction ExtractPageVideo(const ExtractorProgram& program, const QString& address,

@@ -5,6 +5,7 @@
 #include "extractor/PageVideo.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -51,7 +52,7 @@ struct ExtractionLimits {
 // Asks yt-dlp (program) for the video on the page at address, its formats
 // chosen for profile (see FormatSelection). Runs
 // `PROGRAM --ignore-config --no-update --socket-timeout S --no-playlist -J
-// -f SELECTION` followed by `--flat-playlist` for the page as typed
+// -f SELECTION` and the profile's FormatSorting, followed by `--flat-playlist` for the page as typed
 // (playlistItem 0), or by `--playlist-items N` for its Nth video, then
 // `-- ADDRESS`, as a separate process group, on the calling thread, blocking;
 // nothing of it outlives the call. yt-dlp only answers: it never downloads
@@ -88,8 +89,13 @@ PageExtraction ExtractPageVideo(const ExtractorProgram& program, const QString& 
                                 ConvertProfile profile, const std::atomic<bool>& abort,
                                 const ExtractionLimits& limits = {}, int playlistItem = 0);
 
-// yt-dlp's format selection for a profile: for Player one file with picture
-// and sound at most 576 lines high (or of unknown height), else the best
-// video-only one as high at most with the best sound, else the best; for
-// Original the best picture with the best sound, else the best file.
+// yt-dlp's format selection for a profile: for Player the best picture at
+// most 576 lines high (or of unknown height), with the best sound when they
+// come apart, else the best file with both as high at most, else the best;
+// for Original the best picture with the best sound, else the best file.
 QString FormatSelection(ConvertProfile profile);
+
+// yt-dlp's sorting (-S) that ranks the formats FormatSelection picks from:
+// for Player the largest picture up to 576 lines, then H.264 and AAC among
+// equals; nothing for Original (yt-dlp's own order).
+QStringList FormatSorting(ConvertProfile profile);

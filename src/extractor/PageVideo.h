@@ -16,6 +16,10 @@ struct PageFormat {
     QList<QByteArray> headers;  // secrets: never log or show
     bool hasVideo = true;
     bool hasAudio = true;
+    // downloader_options.http_chunk_size: the most bytes one request should
+    // ask for (the site serves bounded ranges fast, anything else slowly);
+    // 0 when the format does not say.
+    qint64 chunkSize = 0;
 };
 
 // The video yt-dlp chose on a page: what the job needs to fetch it.

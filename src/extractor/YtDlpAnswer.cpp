@@ -72,6 +72,9 @@ PageFormat FormatOf(const QJsonObject& format, const QJsonObject& video)
     found.headers = HeadersOf(format.contains(QLatin1String("http_headers")) ? format : video);
     found.hasVideo = Has(format, "vcodec");
     found.hasAudio = Has(format, "acodec");
+    const double chunk =
+        format.value(QLatin1String("downloader_options")).toObject().value(QLatin1String("http_chunk_size")).toDouble();
+    found.chunkSize = chunk >= 1 ? static_cast<qint64>(chunk) : 0;
     return found;
 }
 

@@ -33,6 +33,27 @@ QString LastException(const QByteArray& errors)
     return message;
 }
 
+// What the user can do about a failure yt-dlp's words point at: "; " and
+// each hint, or empty.
+QString Hints(const QByteArray& errors)
+{
+    static const QRegularExpression signIn(
+        QStringLiteral("^ERROR: .*(sign in to confirm|not a bot|log ?in required|registered users|"
+                       "--cookies-from-browser or --cookies)"),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression noRuntime(
+        QStringLiteral("^WARNING: .*(no supported javascript runtime|javascript runtime could not be found)"),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromUtf8(errors);
+    QString hints;
+    if (signIn.match(text).hasMatch())
+        hints += QStringLiteral("; this site asks for a signed-in browser: set [extractor] CookiesFromBrowser "
+                                "(see the README)");
+    if (noRuntime.match(text).hasMatch())
+        hints += QStringLiteral("; yt-dlp needs deno or node 22 for this site (tamble-get --update-extractor)");
+    return hints;
+}
+
 }  // namespace
 
 QString LastYtDlpError(const QByteArray& errors)
@@ -117,6 +138,7 @@ QString YtDlpFailure(const ProcessResult& run, std::chrono::milliseconds overall
     if (error.isEmpty())
         error = LastException(run.errors);
     if (!error.isEmpty())
-        return QStringLiteral("yt-dlp: ") + error;
-    return QStringLiteral("yt-dlp ended with exit status %1 without saying why").arg(run.exitCode);
+        return QStringLiteral("yt-dlp: ") + error + Hints(run.errors);
+    return QStringLiteral("yt-dlp ended with exit status %1 without saying why").arg(run.exitCode) +
+           Hints(run.errors);
 }

@@ -9,8 +9,8 @@
 
 struct ProcessResult;
 
-// Reading what yt-dlp wrote to stderr. Only its ERROR lines are read:
-// warnings are never shown.
+// Reading what yt-dlp wrote to stderr. Only its ERROR lines are shown;
+// a warning only adds what the user can do about it.
 
 // The last "ERROR: " line without that prefix and without the bug-report
 // tail ("; please report this issue on  https://... yt-dlp -U", or ". Please
@@ -40,7 +40,12 @@ QString VersionAgeNote(const QString& version, const QDate& today);
 // - exit 2 naming an option: "yt-dlp VERSION is too old (it does not know
 //   OPT)" ("this yt-dlp" when version() says nothing);
 // - "yt-dlp: " and its last ERROR line, else the last Python exception;
-// - else "yt-dlp ended with exit status N without saying why".
+// - else "yt-dlp ended with exit status N without saying why";
+// the last two followed by "; this site asks for a signed-in browser: set
+// [extractor] CookiesFromBrowser (see the README)" when the ERROR asks for a
+// sign-in or a bot check, and by "; yt-dlp needs deno or node 22 for this
+// site (tamble-get --update-extractor)" when a WARNING says no JavaScript
+// runtime was found.
 // version() is asked only for the too-old sentence. Aborted and stalled runs
 // are the caller's to describe.
 QString YtDlpFailure(const ProcessResult& run, std::chrono::milliseconds overall,

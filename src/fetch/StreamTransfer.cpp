@@ -7,6 +7,16 @@
 #include <optional>
 #include <utility>
 
+namespace {
+
+// What names the file in If-Range: a weak ETag may not.
+QByteArray ValidatorOf(const HttpAnswer& answer)
+{
+    return !answer.etag.isEmpty() && !answer.etag.startsWith("W/") ? answer.etag : answer.lastModified;
+}
+
+}  // namespace
+
 StreamTransfer::StreamTransfer(HttpSession& session, std::size_t chunkBytes, OnDisk onDisk)
     : m_session(session), m_chunk(std::max<std::size_t>(chunkBytes, 1)), m_onDiskChanged(std::move(onDisk))
 {
@@ -76,6 +86,8 @@ HttpAnswer StreamTransfer::Retried(const QString& url, const QString& subject, c
 
 HttpAnswer StreamTransfer::Attempt(const QString& url, const QList<QByteArray>& headers)
 {
+    if (m_pieceBytes > 0)
+        return PiecesAttempt(url, headers);
     HttpSession::Request request{url, headers, [this](const HttpAnswer& answer) { return Accept(answer); }};
     m_asked = m_onDisk > 0 && !m_validator.isEmpty() ? m_onDisk : 0;
     if (m_asked > 0) {
@@ -91,6 +103,69 @@ HttpAnswer StreamTransfer::Attempt(const QString& url, const QList<QByteArray>& 
     if (!m_answered)
         Accept(answer);
     return answer;
+}
+
+HttpAnswer StreamTransfer::PiecesAttempt(const QString& url, const QList<QByteArray>& headers)
+{
+    for (;;) {
+        const HttpAnswer answer = PieceRequest(url, headers);
+        // Anything but a fitting piece (a whole file, an error page, a
+        // misfit) ends the attempt as a single request's answer would.
+        if (m_misfit || answer.status != 206 || LastPiece(answer))
+            return answer;
+    }
+}
+
+HttpAnswer StreamTransfer::PieceRequest(const QString& url, const QList<QByteArray>& headers)
+{
+    m_asked = m_onDisk;
+    m_askedLast = m_asked + static_cast<quint64>(m_pieceBytes) - 1;
+    if (m_total > 0)
+        m_askedLast = std::min(m_askedLast, static_cast<quint64>(m_total) - 1);
+    HttpSession::Request request{url, headers, [this](const HttpAnswer& answer) { return Accept(answer); }};
+    request.headers << "Range: bytes=" + QByteArray::number(m_asked) + '-' + QByteArray::number(m_askedLast);
+    if (m_asked > 0 && !m_validator.isEmpty())
+        request.headers << "If-Range: " + m_validator;
+    m_answered = false;
+    m_misfit = false;
+    m_skip = 0;
+    const HttpAnswer answer = m_session.Get(request, [this](const char* data, std::size_t size) {
+        // A whole file's bytes that are on disk already.
+        const std::size_t passed = static_cast<std::size_t>(std::min<quint64>(m_skip, size));
+        m_skip -= passed;
+        Write(data + passed, size - passed);
+        return true;
+    });
+    if (!m_answered)
+        Accept(answer);
+    return answer;
+}
+
+bool StreamTransfer::PieceFits(const HttpAnswer& answer) const
+{
+    // More than asked is read as well: the bytes are still the file's.
+    if (!answer.range || answer.range->first != static_cast<qint64>(m_asked))
+        return false;
+    if (m_asked == 0)
+        return true;
+    if (m_total >= 0 && answer.range->total != m_total)
+        return false;
+    return m_etag.isEmpty() || answer.etag.isEmpty() || answer.etag == m_etag;
+}
+
+bool StreamTransfer::LastPiece(const HttpAnswer& answer) const
+{
+    // A length the server does not tell ends with a piece shorter than asked.
+    if (m_total < 0)
+        return answer.range->last < static_cast<qint64>(m_askedLast);
+    return m_onDisk >= static_cast<quint64>(m_total);
+}
+
+bool StreamTransfer::SameFileWhole(const HttpAnswer& answer) const
+{
+    if (m_onDisk == 0 || m_total < 0 || answer.contentLength != m_total || m_validator.isEmpty())
+        return false;
+    return m_etag.isEmpty() ? answer.lastModified == m_validator : answer.etag == m_etag;
 }
 
 HttpAnswer StreamTransfer::JudgedAttempt(const QString& url, const QList<QByteArray>& headers,
@@ -141,6 +216,8 @@ bool StreamTransfer::Judge(bool whole, const OnVideo& onVideo)
 bool StreamTransfer::Accept(const HttpAnswer& answer)
 {
     m_answered = true;
+    if (m_pieceBytes > 0)
+        return AcceptPiece(answer);
     if (answer.status == 416 || (answer.status == 206 && !FitsTheFileOnDisk(answer))) {
         m_misfit = true;
         return false;
@@ -153,16 +230,45 @@ bool StreamTransfer::Accept(const HttpAnswer& answer)
             m_total = answer.range->total;
         return true;
     }
+    return AcceptWhole(answer);
+}
 
+bool StreamTransfer::AcceptWhole(const HttpAnswer& answer)
+{
     // The whole file, from its first byte: a server without ranges, or a
     // file that changed since the first answer (If-Range did not match).
     if (m_onDisk > 0)
         StartAgain();
-    // A weak ETag may not be used in If-Range.
     m_etag = answer.etag;
-    m_validator = !answer.etag.isEmpty() && !answer.etag.startsWith("W/") ? answer.etag : answer.lastModified;
+    m_validator = ValidatorOf(answer);
     m_total = answer.contentLength;
     return true;
+}
+
+bool StreamTransfer::AcceptPiece(const HttpAnswer& answer)
+{
+    if (answer.status == 416 || (answer.status == 206 && !PieceFits(answer))) {
+        m_misfit = true;
+        return false;
+    }
+    if (answer.status < 200 || answer.status >= 300)
+        return false;
+    if (answer.status == 206) {
+        // The first piece names the file that the others must belong to.
+        if (m_asked == 0) {
+            m_etag = answer.etag;
+            m_validator = ValidatorOf(answer);
+            m_total = answer.range->total;
+        }
+        return true;
+    }
+    // The server ignored the range: read on from where the file ends when
+    // it is the same file, else from nothing.
+    if (SameFileWhole(answer)) {
+        m_skip = m_onDisk;
+        return true;
+    }
+    return AcceptWhole(answer);
 }
 
 bool StreamTransfer::FitsTheFileOnDisk(const HttpAnswer& answer) const

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 
@@ -16,6 +17,13 @@
 // appends it; when the server sends the whole file instead, or answers in a
 // way that does not fit, the file starts again from nothing: bytes of two
 // different files are never joined.
+//
+// A format that asks for pieces (SetPieceBytes) is fetched as a run of
+// bounded ranges, "Range: bytes=A-B" of at most that many bytes each, from
+// the first byte on: some servers (YouTube's) throttle any other request to
+// the playing rate. Each piece must answer with the range asked, of the same
+// file; a server that sends the whole file instead is read from where the
+// file on disk ends when its validators and length show the same file.
 //
 // A link that only its answer explains is judged first: the first answer's
 // head and first bytes are held until they tell whether it is a video, and
@@ -39,6 +47,10 @@ public:
 
     // Writes reach the file in pieces of at most chunkBytes.
     StreamTransfer(HttpSession& session, std::size_t chunkBytes, OnDisk onDisk);
+
+    // Every request from now on asks at most bytes (> 0), one bounded range
+    // after another; 0 (the default): one request for the whole file.
+    void SetPieceBytes(qint64 bytes) { m_pieceBytes = std::max<qint64>(bytes, 0); }
 
     // The final answer: a 2xx whose whole body is in the file, or a 3xx/4xx
     // whose body was not written. Throws InternetError when the attempts run
@@ -64,6 +76,14 @@ private:
     HttpAnswer Retried(const QString& url, const QString& subject, const QList<QByteArray>& headers,
                        std::function<HttpAnswer()> made);
     HttpAnswer Attempt(const QString& url, const QList<QByteArray>& headers);
+    // An attempt in pieces: bounded ranges until the file is whole or an
+    // answer ends it; and one piece's request.
+    HttpAnswer PiecesAttempt(const QString& url, const QList<QByteArray>& headers);
+    HttpAnswer PieceRequest(const QString& url, const QList<QByteArray>& headers);
+    bool PieceFits(const HttpAnswer& answer) const;
+    bool LastPiece(const HttpAnswer& answer) const;
+    // A whole-file answer to a piece's request that is the file on disk.
+    bool SameFileWhole(const HttpAnswer& answer) const;
     // The first request of a judged transfer.
     HttpAnswer JudgedAttempt(const QString& url, const QList<QByteArray>& headers, const OnVideo& onVideo);
     // Judges the held head and bytes; a video gets its file and the held
@@ -72,6 +92,9 @@ private:
     // Decides, from an answer's status and headers, whether its body goes
     // into the file, and where.
     bool Accept(const HttpAnswer& answer);
+    bool AcceptPiece(const HttpAnswer& answer);
+    // A 200: the file from its first byte, on disk from nothing.
+    bool AcceptWhole(const HttpAnswer& answer);
     bool FitsTheFileOnDisk(const HttpAnswer& answer) const;
     void Write(const char* data, std::size_t size);
     void StartAgain();
@@ -99,6 +122,13 @@ private:
     bool m_answered = false;
     bool m_misfit = false;
     bool m_startedAgain = false;
+
+    // Pieces: their most bytes (0: none), the last byte the current piece
+    // asked for, and the bytes of a whole-file answer already on disk, to
+    // be passed over.
+    qint64 m_pieceBytes = 0;
+    quint64 m_askedLast = 0;
+    quint64 m_skip = 0;
 
     // A judged transfer's first answer: its head and the first bytes held
     // until the verdict.

@@ -12,6 +12,8 @@ namespace {
 const QString kOutputFolderKey = QStringLiteral("settings/Path");
 const QString kMakerWebKey = QStringLiteral("services/Web");
 const QString kExtractorProgramKey = QStringLiteral("extractor/Program");
+const QString kExtractorCookiesFromBrowserKey = QStringLiteral("extractor/CookiesFromBrowser");
+const QString kExtractorCookiesFileKey = QStringLiteral("extractor/CookiesFile");
 const QString kExtractorReleasesKey = QStringLiteral("extractor/Releases");
 const QString kExtractorReleaseKeyKey = QStringLiteral("extractor/ReleaseKey");
 const QString kExtractorKeepCurrentKey = QStringLiteral("extractor/KeepCurrent");
@@ -65,6 +67,16 @@ QString MakerWeb()
 QString ExtractorProgram()
 {
     return Open().value(kExtractorProgramKey).toString().trimmed();
+}
+
+QString ExtractorCookiesFromBrowser()
+{
+    return Open().value(kExtractorCookiesFromBrowserKey).toString().trimmed();
+}
+
+QString ExtractorCookiesFile()
+{
+    return Open().value(kExtractorCookiesFileKey).toString().trimmed();
 }
 
 QString ExtractorReleases()

@@ -29,6 +29,14 @@ QString MakerWeb();
 // stored: empty for the one on PATH, "off" for none, else a program's path.
 QString ExtractorProgram();
 
+// [extractor] CookiesFromBrowser: the browser yt-dlp takes a signed-in
+// session's cookies from ("firefox", "chromium:Default"), trimmed; empty
+// (the default) for none.
+QString ExtractorCookiesFromBrowser();
+// [extractor] CookiesFile: a Netscape cookies file for yt-dlp, trimmed; empty
+// (the default) for none.
+QString ExtractorCookiesFile();
+
 // [extractor] Releases: the release API's base address for the kept yt-dlp
 // and deno, trimmed; empty when not set (the updater's default stands).
 QString ExtractorReleases();

@@ -139,6 +139,8 @@ qsizetype MainWindow::Enqueue(const QStringList& addresses)
     settings.subtitles.languages = ProgramSettings::SubtitleLanguages();
     settings.subtitles.automatic = ProgramSettings::SubtitleAutomatic();
     settings.subtitles.encoding = ProgramSettings::SubtitleEncoding();
+    settings.cookiesFromBrowser = ProgramSettings::ExtractorCookiesFromBrowser();
+    settings.cookiesFile = ProgramSettings::ExtractorCookiesFile();
     m_queue.SetSettings(settings);
     qsizetype added = 0;
     for (const QString& typed : addresses) {

@@ -1,6 +1,7 @@
 // Whole jobs on pages whose video yt-dlp fetches in pieces (HLS, DASH with
-// picture and sound apart) and pages with several videos: Debian's yt-dlp,
-// pages and media served on loopback, the AVIs read back with FFmpeg.
+// picture and sound apart), pages whose formats ask to be fetched in bounded
+// ranges (YouTube's), and pages with several videos: Debian's yt-dlp, pages
+// and media served on loopback, the AVIs read back with FFmpeg.
 #include "download/DownloadJob.h"
 #include "download/JobQueue.h"
 #include "extractor/ProcessList.h"
@@ -8,15 +9,19 @@
 #include "support/JobTest.h"
 #include "support/MediaFiles.h"
 #include "support/MediaProbe.h"
+#include "support/PieceServer.h"
 #include "support/StreamFiles.h"
+#include "support/YouTubeAnswer.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -182,6 +187,93 @@ TEST_F(PageStreamsJobTest, PageWithTwoVideosQueuesEach)
         EXPECT_EQ(avi.Find("video")->frames, 20);
     }
     EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(", ").toStdString();
+}
+
+// --- formats that ask for pieces, as YouTube's do ----------------------------
+
+constexpr char kWatchPage[] = "http://watch.example/v/abcdefghijk";
+
+// Several pieces for each file; a file smaller than one would not do (the
+// loopback server's library answers a range past the end of a file with a
+// Content-Range that does not fit it).
+constexpr qint64 kChunk = 1024;
+
+std::string ShapedUrl(const std::string& id)
+{
+    return "http://rr1.googlevideo.example/videoplayback?itag=" + id + "&expire=1999999999";
+}
+
+class ChunkedFormatsJobTest : public JobTest {
+protected:
+    ChunkedFormatsJobTest()
+    {
+        // Every picture a key frame: a file of several pieces.
+        const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "1", "-f", "mp4"};
+        const QString picture = MakeMarkedClip(fixtures.filePath("135.mp4"), {4, 25, 2, -1, h264});
+        const QString sound = MakeMarkedClip(fixtures.filePath("140.m4a"), {4, 25, -1, 2, {"-c:a", "aac", "-f", "mp4"}});
+        for (const QString& file : {picture, sound})
+            EXPECT_GT(QFileInfo(file).size(), 3 * kChunk) << file.toStdString();
+        std::map<std::string, ShapedSource> sources;
+        for (const std::string id : {"18", "134", "135", "244", "140", "251"}) {
+            const QString& file = YouTubeFormats().at(id).height > 0 ? picture : sound;
+            logs[id] = ServePieces(server, ShapedUrl(id), file, kChunk);
+            sources[id] = {ShapedUrl(id), 0, kChunk};
+        }
+        const QString answer = WriteFixture(fixtures.filePath("answer.json"), YouTubeAnswer(sources));
+        SetExtractor(WriteSelectingStandIn(fixtures.filePath("yt-dlp"), answer));
+        server.Serve(kWatchPage, "<html><head><title>Shaped</title></head><body>a player</body></html>");
+    }
+
+    std::map<std::string, std::shared_ptr<PieceLog>> logs;
+};
+
+TEST_F(ChunkedFormatsJobTest, PairAskedInBoundedRangesBecomesOneAvi)
+{
+    EXPECT_EQ(RunJob(kWatchPage), kConvertedRun) << job.Outcome().Remark().toStdString();
+
+    // The 480p H.264 picture and the AAC sound, nothing else.
+    for (const auto& [id, log] : logs) {
+        const std::vector<std::string> ranges = log->Ranges();
+        std::string asked;
+        for (const std::string& range : ranges)
+            asked += range + "; ";
+        EXPECT_EQ(!ranges.empty(), id == "135" || id == "140") << id << ": " << asked;
+        for (const std::string& range : ranges)
+            EXPECT_TRUE(IsBoundedRange(range, kChunk)) << id << ": " << range;
+    }
+    EXPECT_GT(logs.at("135")->Ranges().size(), 1u);
+    const QStringList files = OutputFiles();
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+    const ProbeInfo avi = ProbeFile(output.filePath(files[0]));
+    EXPECT_EQ(avi.format, "avi") << avi.error.toStdString();
+    EXPECT_NE(avi.Find("video"), nullptr);
+    ASSERT_NE(avi.Find("audio"), nullptr);
+    EXPECT_NEAR(avi.Find("audio")->soundSeconds, 4, 0.25);
+}
+
+// The picture's first answer waits for the sound's first request: a job that
+// fetched them one after the other would get none (404 after the wait).
+TEST_F(ChunkedFormatsJobTest, PictureAndSoundAreFetchedAtTheSameTime)
+{
+    QFile file(fixtures.filePath("135.mp4"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string picture = file.readAll().toStdString();
+    const qint64 soundSize = QFileInfo(fixtures.filePath("140.m4a")).size();
+    server.ServeHandler(ShapedUrl("135"), [picture, sound = logs.at("140")](const httplib::Request&,
+                                                                              httplib::Response& response) {
+        for (int i = 0; i < 1000 && sound->Ranges().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (sound->Ranges().empty()) {
+            response.status = 404;
+            return;
+        }
+        response.set_content(picture, "video/mp4");
+    });
+
+    EXPECT_EQ(RunJob(kWatchPage), kConvertedRun) << job.Outcome().Remark().toStdString();
+    // The figure counts both files.
+    EXPECT_EQ(job.Outcome().bytes, static_cast<quint64>(qint64(picture.size()) + soundSize));
+    EXPECT_EQ(OutputFiles().size(), 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/ExtractorPages.h"
 #include "support/MediaFiles.h"
 #include "support/SiteServer.h"
+#include "support/YouTubeAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,43 @@ TEST_F(PageExtractionTest, VideoInPiecesIsFoundWithItsProtocolForYtDlp)
     const QJsonObject info = QJsonDocument::fromJson(pieces.video.infoJson).object();
     EXPECT_EQ(info.value("url").toString(), "http://media.example/live/list.m3u8");
     EXPECT_EQ(info.value("webpage_url").toString(), QString::fromStdString(address));
+}
+
+// Today's YouTube shapes through yt-dlp's own selection: the player takes the
+// 480p H.264 picture with the AAC sound over the 360p file with both and over
+// the VP9 picture of the same size.
+TEST_F(PageExtractionTest, ProfileChoosesAmongYouTubeFormats)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> ids;
+        QStringList player;
+        QStringList original;
+    } cases[] = {
+        {"all", {"18", "134", "135", "244", "140", "251"}, {"135", "140"}, {"244", "251"}},
+        {"without 18", {"134", "135", "244", "140", "251"}, {"135", "140"}, {"244", "251"}},
+        {"without AAC", {"18", "134", "135", "244", "251"}, {"135", "251"}, {"244", "251"}},
+        {"only 18", {"18"}, {"18"}, {"18"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, ShapedSource> sources;
+        for (const std::string& id : c.ids)
+            sources[id] = {"https://rr1.googlevideo.example/videoplayback?itag=" + id, 0, 10 << 20};
+        const QString answer = WriteFixture(folder.filePath(QStringLiteral("answer.json")), YouTubeAnswer(sources));
+        const ExtractorProgram standIn =
+            FindExtractorProgram(WriteSelectingStandIn(folder.filePath(QStringLiteral("yt-dlp")), answer));
+        for (const auto& [profile, expected] :
+             {std::pair{ConvertProfile::Player, c.player}, std::pair{ConvertProfile::Original, c.original}}) {
+            const PageExtraction found = ExtractPageVideo(
+                standIn, QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"), profile, abort);
+            ASSERT_EQ(found.kind, ExtractionKind::Found) << found.reason.toStdString();
+            QStringList chosen;
+            for (const PageFormat& format : found.video.formats)
+                chosen << format.formatId;
+            EXPECT_EQ(chosen, expected) << (profile == ConvertProfile::Player ? "player" : "original");
+        }
+    }
 }
 
 // A master playlist with a variant above 576 lines and one below: the player
@@ -432,6 +470,43 @@ TEST_F(PageExtractionTest, SettingAndVersionsGiveTheirMessages)
          QStringLiteral("yt-dlp: [site] 42: Private video"), AgeNote(QStringLiteral("2023.03.04"), oldDays)},
         {"says nothing", [&] { return StandIn(today, "exit 1\n"); }, ExtractionKind::Failed,
          QStringLiteral("yt-dlp ended with exit status 1 without saying why"), {}},
+        {"bot check",
+         [&] {
+             return StandIn(today, "echo \"ERROR: [youtube] abcdefghijk: Sign in to confirm you're not a bot. Use "
+                                   "--cookies-from-browser or --cookies for the authentication.\" >&2\nexit 1\n");
+         },
+         ExtractionKind::Failed,
+         QStringLiteral("yt-dlp: [youtube] abcdefghijk: Sign in to confirm you're not a bot. Use "
+                        "--cookies-from-browser or --cookies for the authentication.; this site asks for a "
+                        "signed-in browser: set [extractor] CookiesFromBrowser (see the README)"),
+         {}},
+        {"members only",
+         [&] {
+             return StandIn(today, "echo 'ERROR: [vimeo] 7: This video is only available for registered users' "
+                                   ">&2\nexit 1\n");
+         },
+         ExtractionKind::Failed,
+         QStringLiteral("yt-dlp: [vimeo] 7: This video is only available for registered users; this site asks "
+                        "for a signed-in browser: set [extractor] CookiesFromBrowser (see the README)"),
+         {}},
+        {"no JavaScript runtime",
+         [&] {
+             return StandIn(today, "echo 'WARNING: [youtube] No supported JavaScript runtime could be found. Only "
+                                   "deno is enabled by default' >&2\n"
+                                   "echo 'ERROR: [youtube] abcdefghijk: Requested format is not available' >&2\n"
+                                   "exit 1\n");
+         },
+         ExtractionKind::Failed,
+         QStringLiteral("yt-dlp: [youtube] abcdefghijk: Requested format is not available; yt-dlp needs deno or "
+                        "node 22 for this site (tamble-get --update-extractor)"),
+         {}},
+        // A warning about something else adds nothing.
+        {"words only in a warning",
+         [&] {
+             return StandIn(today, "echo 'WARNING: login required for the comments' >&2\n"
+                                   "echo 'ERROR: [site] 42: Private video' >&2\nexit 1\n");
+         },
+         ExtractionKind::Failed, QStringLiteral("yt-dlp: [site] 42: Private video"), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

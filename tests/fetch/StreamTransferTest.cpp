@@ -313,4 +313,122 @@ INSTANTIATE_TEST_SUITE_P(
                    "could not ask for the address: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- a format that asks for pieces -------------------------------------------
+
+constexpr std::size_t kPiece = 30000;
+
+// A 206 with bytes first..last; cutAt (when past first) ends the body there
+// though the head promised all of them.
+std::string Piece(std::size_t first, std::size_t last, const std::string& etag = "\"v1\"", std::size_t cutAt = 0)
+{
+    const std::string headers = "ETag: " + etag + "\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+                                std::to_string(last) + "/" + std::to_string(kSize) + "\r\n";
+    const std::size_t end = cutAt > first ? cutAt : last + 1;
+    return Head("206 Partial Content", headers, last - first + 1) + Content().substr(first, end - first);
+}
+
+std::string Bounded(std::size_t first, std::size_t last)
+{
+    return "bytes=" + std::to_string(first) + "-" + std::to_string(last);
+}
+
+struct PiecesCase {
+    const char* name;
+    std::vector<std::string> answers;
+    std::vector<RangeAsked> asked;
+    bool startedAgain;
+};
+
+void PrintTo(const PiecesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PieceTransferTest : public RelayedTransfer, public ::testing::WithParamInterface<PiecesCase> {};
+
+// Every request asks a bounded range; whatever the answers, the file ends as
+// the source's bytes.
+TEST_P(PieceTransferTest, AsksBoundedRangesAndJoinsThem)
+{
+    const PiecesCase& c = GetParam();
+    relay.Answer("clip.flv", c.answers);
+
+    TempFile file(QStringLiteral("tj"));
+    std::vector<quint64> figures;
+    StreamTransfer transfer(session, 28672, [&](quint64 onDisk) { figures.push_back(onDisk); });
+    transfer.SetPieceBytes(kPiece);
+    std::string error;
+    try {
+        transfer.Run(file, QString::fromLatin1(kFlvStream), QStringLiteral("the video stream"));
+    } catch (const InternetError& e) {
+        error = e.what();
+    }
+    file.Close();
+
+    EXPECT_EQ(error, "");
+    const std::vector<FaultProxy::Seen> seen = relay.Planned();
+    ASSERT_EQ(seen.size(), c.asked.size());
+    for (std::size_t i = 0; i < c.asked.size(); ++i) {
+        EXPECT_EQ(HeaderOf(seen[i].request, "Range"), c.asked[i].range) << "request " << i;
+        EXPECT_EQ(HeaderOf(seen[i].request, "If-Range"), c.asked[i].ifRange) << "request " << i;
+    }
+    EXPECT_EQ(std::find(figures.begin(), figures.end(), 0u) != figures.end(), c.startedAgain);
+    QFile written(file.Path());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().toStdString() == Content());
+    ASSERT_FALSE(figures.empty());
+    EXPECT_EQ(figures.back(), kSize);
+}
+
+const std::string kV1 = "\"v1\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PieceTransferTest,
+    ::testing::Values(
+        PiecesCase{"OneAfterAnother",
+                   {Piece(0, 29999), Piece(30000, 59999), Piece(60000, 89999), Piece(90000, 99999)},
+                   {{Bounded(0, 29999), ""},
+                    {Bounded(30000, 59999), kV1},
+                    {Bounded(60000, 89999), kV1},
+                    {Bounded(90000, 99999), kV1}},
+                   false},
+        // A server without ranges: its whole file is the answer.
+        PiecesCase{"WholeFileToTheFirstPiece", {Whole()}, {{Bounded(0, 29999), ""}}, false},
+        PiecesCase{"CutPieceGoesOnFromWhereItEnds",
+                   {Piece(0, 29999), Piece(30000, 59999, kV1, 45000), Piece(45000, 74999), Piece(75000, 99999)},
+                   {{Bounded(0, 29999), ""},
+                    {Bounded(30000, 59999), kV1},
+                    {Bounded(45000, 74999), kV1},
+                    {Bounded(75000, 99999), kV1}},
+                   false},
+        // The same file whole after pieces: read on from where the file ends.
+        PiecesCase{"SameFileWholeAfterAPiece",
+                   {Piece(0, 29999), Head("200 OK", "ETag: " + kV1 + "\r\n", kSize) + Content()},
+                   {{Bounded(0, 29999), ""}, {Bounded(30000, 59999), kV1}},
+                   false},
+        PiecesCase{"OtherFileWholeAfterAPiece",
+                   {Piece(0, 29999), Whole()},
+                   {{Bounded(0, 29999), ""}, {Bounded(30000, 59999), kV1}},
+                   true},
+        PiecesCase{"MoreThanAskedIsKept",
+                   {Piece(0, 29999), PartFrom(30000)},
+                   {{Bounded(0, 29999), ""}, {Bounded(30000, 59999), kV1}},
+                   false},
+        PiecesCase{"PieceFromTheWrongPlaceStartsAgain",
+                   {Piece(0, 29999), Piece(0, 29999), Piece(0, 29999), Piece(30000, 99999)},
+                   {{Bounded(0, 29999), ""},
+                    {Bounded(30000, 59999), kV1},
+                    {Bounded(0, 29999), ""},
+                    {Bounded(30000, 59999), kV1}},
+                   true},
+        PiecesCase{"PieceOfAnotherFileStartsAgain",
+                   {Piece(0, 29999), Piece(30000, 59999, "\"v2\""), Piece(0, 29999, "\"v3\""),
+                    Piece(30000, 99999, "\"v3\"")},
+                   {{Bounded(0, 29999), ""},
+                    {Bounded(30000, 59999), kV1},
+                    {Bounded(0, 29999), ""},
+                    {Bounded(30000, 59999), "\"v3\""}},
+                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -89,4 +89,19 @@ TEST_F(ProgramSettingsTest, SubtitleSettingsWithTheirDefaults)
     }
 }
 
+// [extractor] cookies: empty by default, trimmed as written.
+TEST_F(ProgramSettingsTest, CookieSettingsAsWritten)
+{
+    EXPECT_TRUE(ProgramSettings::ExtractorCookiesFromBrowser().isEmpty());
+    EXPECT_TRUE(ProgramSettings::ExtractorCookiesFile().isEmpty());
+
+    QFile file(config.filePath(QStringLiteral("tamble/tamble.conf")));
+    ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("tamble"))));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[extractor]\nCookiesFromBrowser= chromium:Default \nCookiesFile=/home/me/my cookies.txt\n");
+    file.close();
+    EXPECT_EQ(ProgramSettings::ExtractorCookiesFromBrowser(), "chromium:Default");
+    EXPECT_EQ(ProgramSettings::ExtractorCookiesFile(), "/home/me/my cookies.txt");
+}
+
 }  // namespace

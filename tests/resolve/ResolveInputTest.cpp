@@ -302,4 +302,38 @@ TEST_F(ResolveTest, PageThatYtDlpCannotReadFailsWithItsReason)
     }
 }
 
+// The user's cookie settings go before yt-dlp's own arguments on every run,
+// the pieces download's included (it runs the program found here).
+TEST_F(ResolveTest, CookieSettingsReachEveryRunOfYtDlp)
+{
+    const struct {
+        const char* name;
+        QString browser;
+        QString file;
+        QStringList arguments;
+    } cases[] = {
+        {"none", {}, {}, {}},
+        {"browser", QStringLiteral("firefox"), {}, {"--cookies-from-browser", "firefox"}},
+        {"browser and profile", QStringLiteral(" chromium:Default "), {}, {"--cookies-from-browser", "chromium:Default"}},
+        {"file", {}, QStringLiteral("/home/u/cookies.txt"), {"--cookies", "/home/u/cookies.txt"}},
+        {"both", QStringLiteral("firefox"), QStringLiteral("/home/u/cookies.txt"),
+         {"--cookies-from-browser", "firefox", "--cookies", "/home/u/cookies.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(runs);
+        ExtractorProgram withCookies = FindExtractorProgram(program);
+        withCookies.arguments = CookieArguments(c.browser, c.file);
+        const ResolveRequest request{QStringLiteral("http://news.example/one"), 0, ConvertProfile::Player,
+                                     [&] { return withCookies; }, QStringLiteral("http://maker.example")};
+        const ResolvedInput found = ResolveInput(request, pages, abort, ResolveFrom::AfterProbe);
+        ASSERT_EQ(found.kind, ResolvedInput::Kind::PageVideo);
+        EXPECT_EQ(found.extractor.arguments, c.arguments);
+        QFile file(runs);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString line = QString::fromUtf8(file.readAll()).trimmed();
+        EXPECT_TRUE(line.startsWith((c.arguments + QStringList{"--ignore-config"}).join(' '))) << line.toStdString();
+    }
+}
+
 }  // namespace

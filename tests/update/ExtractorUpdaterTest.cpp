@@ -357,10 +357,12 @@ TEST_F(UpdaterFixture, PageJobsRunTheKeptYtDlpUpdatedWhenDue)
     EXPECT_EQ(told.size(), 2u);
     EXPECT_TRUE(offered.empty());
 
+    // The setting's program runs as it is, with the user's cookies only.
     settings.extractorProgram = QStringLiteral("/usr/bin/yt-dlp");
+    settings.cookiesFile = QStringLiteral("/home/u/cookies.txt");
     const ExtractorProgram named = pick();
     EXPECT_EQ(named.path, QStringLiteral("/usr/bin/yt-dlp"));
-    EXPECT_TRUE(named.arguments.isEmpty());
+    EXPECT_EQ(named.arguments, (QStringList{"--cookies", "/home/u/cookies.txt"}));
 }
 
 // With ask, an old yt-dlp is offered to be kept current, naming the newest
