@@ -3,6 +3,7 @@
 #include "extractor/YtDlpErrors.h"
 #include "update/ExtractorChoice.h"
 #include "update/ExtractorUpdater.h"
+#include "update/KeptFolder.h"
 #include "update/UpdateRefused.h"
 
 #include <QDate>
@@ -66,6 +67,9 @@ ExtractorProgram JobExtractor::Picked()
         OfferIfOld(choice.path, choice.version);
     if (choice.path.isEmpty())
         return named;
+    // The kept copy has answered --version: the one it replaced may go.
+    if (choice.from == ExtractorChoice::From::Kept)
+        KeptFolder(m_settings.update.keptFolder).DropPrevious(QStringLiteral("yt-dlp"));
     return {ExtractorProgram::State::Ready, choice.path, choice.RuntimeArguments()};
 }
 

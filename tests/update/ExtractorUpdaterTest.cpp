@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -351,8 +352,13 @@ TEST_F(UpdaterFixture, PageJobsRunTheKeptYtDlpUpdatedWhenDue)
         << told.at(0).toStdString();
     EXPECT_TRUE(told.at(1).startsWith(QStringLiteral("Updating deno "))) << told.at(1).toStdString();
 
+    // Once the new copy has run, the one it replaced goes.
+    QFile previous(KeptFolderPath() + QStringLiteral("/yt-dlp.previous"));
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.close();
     const int asked = m_server.ApiRequests();
     EXPECT_EQ(pick().path, first.path);
+    EXPECT_FALSE(Kept().contains(QStringLiteral("yt-dlp.previous")));
     EXPECT_EQ(m_server.ApiRequests(), asked) << "a second page job the same day asks no server";
     EXPECT_EQ(told.size(), 2u);
     EXPECT_TRUE(offered.empty());
