@@ -3,6 +3,7 @@
 #include "convert/ConverterLoader.h"
 #include "download/AviName.h"
 #include "download/EarlyConversion.h"
+#include "download/PlainFormats.h"
 #include "download/StreamCheck.h"
 #include "fetch/FetcherFor.h"
 #include "fetch/PiecesDownload.h"
@@ -16,24 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <exception>
-#include <thread>
 
 namespace {
 
 const QString kVideoStream = QStringLiteral("the video stream");
-
-// The page's headers for its stream, without Accept-Encoding: the stream is
-// written as it comes, never decoded.
-QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders)
-{
-    QList<QByteArray> headers;
-    for (const QByteArray& header : pageHeaders) {
-        if (!header.toLower().startsWith("accept-encoding:"))
-            headers << header;
-    }
-    return headers;
-}
 
 }  // namespace
 
@@ -102,7 +89,11 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
     const bool plainPair = formats.size() == 2 && FetcherFor(formats[0]) == Fetcher::Stream &&
                            FetcherFor(formats[1]) == Fetcher::Stream;
     if (plainPair) {
-        paths = FetchPair(formats[0], formats[1]);
+        // Made here: the job's folder is made on first use, on this thread.
+        const QString folder = m_files.Folder();
+        const quint64 before = m_figures.downloaded;
+        paths = FetchPlainPair(m_session, folder, formats[0], formats[1], m_stop,
+                               [this, before](quint64 both) { m_figures.downloaded = before + both; });
     } else {
         // Each file on its own into the job's folder, the picture first,
         // then the sound.
@@ -120,67 +111,8 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
 QString InputFetcher::FetchOne(const PageFormat& format)
 {
     const quint64 before = m_figures.downloaded;
-    return FetchPlain(m_session, m_files.Folder(), format,
-                      [this, before](quint64 onDisk) { m_figures.downloaded = before + onDisk; });
-}
-
-QStringList InputFetcher::FetchPair(const PageFormat& picture, const PageFormat& sound)
-{
-    // Made here: the job's folder is made on first use, on this thread.
-    const QString folder = m_files.Folder();
-    const quint64 before = m_figures.downloaded;
-    std::atomic<quint64> pictureBytes{0};
-    std::atomic<quint64> soundBytes{0};
-    const auto figure = [&] { m_figures.downloaded = before + pictureBytes.load() + soundBytes.load(); };
-    // The sound over a connection of its own, stopped with the job.
-    HttpSession soundSession(QString::fromUtf8(m_session.UserAgent()), m_stop);
-    soundSession.SetRetryPolicy(m_session.Retries());
-    soundSession.SetStallRule(m_session.Stall());
-    QString soundPath;
-    std::exception_ptr soundFault;
-    std::thread soundThread([&] {
-        try {
-            soundPath = FetchPlain(soundSession, folder, sound, [&](quint64 onDisk) {
-                soundBytes = onDisk;
-                figure();
-            });
-        } catch (...) {
-            soundFault = std::current_exception();
-        }
-    });
-    QString picturePath;
-    std::exception_ptr pictureFault;
-    try {
-        picturePath = FetchPlain(m_session, folder, picture, [&](quint64 onDisk) {
-            pictureBytes = onDisk;
-            figure();
-        });
-    } catch (...) {
-        pictureFault = std::current_exception();
-    }
-    soundThread.join();
-    if (pictureFault)
-        std::rethrow_exception(pictureFault);
-    if (soundFault)
-        std::rethrow_exception(soundFault);
-    return {picturePath, soundPath};
-}
-
-QString InputFetcher::FetchPlain(HttpSession& session, const QString& folder, const PageFormat& format,
-                                 const std::function<void(quint64)>& onDisk)
-{
-    TempFile file(QStringLiteral("tj"), folder);
-    quint64 written = 0;
-    StreamTransfer transfer(session, kStreamChunk, [&](quint64 bytes) {
-        written = bytes;
-        onDisk(bytes);
-    });
-    transfer.SetPieceBytes(format.chunkSize);
-    const QString subject = format.hasVideo ? kVideoStream : QStringLiteral("the sound stream");
-    const HttpAnswer answer = transfer.Run(file, format.address, subject, StreamHeaders(format.headers));
-    file.Close();
-    CheckStream(answer, written, kMinStreamBytes, subject);
-    return file.Path();
+    return FetchPlainFormat(m_session, m_files.Folder(), format,
+                            [this, before](quint64 onDisk) { m_figures.downloaded = before + onDisk; });
 }
 
 QString InputFetcher::FetchPieces(const ResolvedInput& page, const PageFormat& format)

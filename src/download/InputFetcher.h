@@ -29,9 +29,6 @@ struct NotAVideo {
 // page's formats each by the fetcher its protocol needs.
 class InputFetcher {
 public:
-    static constexpr std::size_t kStreamChunk = 28672;
-    static constexpr quint64 kMinStreamBytes = 12;
-
     // The AVI's path for a video name, and the converter's options for an
     // origin: the job's to decide.
     using OutputFor = std::function<QString(const VideoName& name)>;
@@ -56,12 +53,8 @@ public:
 
 private:
     // One plain file over the job's session, the figure going on from
-    // where it is; two at the same time.
+    // where it is.
     QString FetchOne(const PageFormat& format);
-    QStringList FetchPair(const PageFormat& picture, const PageFormat& sound);
-    // A plain file into folder over session; onDisk is told its bytes.
-    QString FetchPlain(HttpSession& session, const QString& folder, const PageFormat& format,
-                       const std::function<void(quint64)>& onDisk);
     QString FetchPieces(const ResolvedInput& page, const PageFormat& format);
     // The folder checked, the "Downloading" stage, the converter loading.
     void BeginDownload();

@@ -1,6 +1,7 @@
 #include "download/JobSubtitles.h"
 
 #include "download/JobFiles.h"
+#include "download/PlainFormats.h"
 #include "fetch/FetcherFor.h"
 #include "fetch/StreamTransfer.h"
 #include "fetch/SubtitlesDownload.h"
@@ -37,7 +38,7 @@ QList<QByteArray> PlainHeaders(const QList<QByteArray>& headers)
 QString FetchByTransfer(const PageFormat& format, HttpSession& session, const QString& folder)
 {
     TempFile file(QStringLiteral("ts"), folder);
-    StreamTransfer transfer(session, InputFetcher::kStreamChunk, {});
+    StreamTransfer transfer(session, kStreamChunk, {});
     const HttpAnswer answer = transfer.Run(file, format.address, kSubject, PlainHeaders(format.headers));
     file.Close();
     if (answer.IsError())

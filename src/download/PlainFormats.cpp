@@ -1,0 +1,83 @@
+#include "download/PlainFormats.h"
+
+#include "download/StreamCheck.h"
+#include "fetch/StreamTransfer.h"
+#include "platform/HttpSession.h"
+#include "platform/TempFile.h"
+
+#include <exception>
+#include <thread>
+
+namespace {
+
+const QString kVideoStream = QStringLiteral("the video stream");
+
+}  // namespace
+
+QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders)
+{
+    QList<QByteArray> headers;
+    for (const QByteArray& header : pageHeaders) {
+        if (!header.toLower().startsWith("accept-encoding:"))
+            headers << header;
+    }
+    return headers;
+}
+
+QString FetchPlainFormat(HttpSession& session, const QString& folder, const PageFormat& format,
+                         const std::function<void(quint64)>& onDisk)
+{
+    TempFile file(QStringLiteral("tj"), folder);
+    quint64 written = 0;
+    StreamTransfer transfer(session, kStreamChunk, [&](quint64 bytes) {
+        written = bytes;
+        onDisk(bytes);
+    });
+    transfer.SetPieceBytes(format.chunkSize);
+    const QString subject = format.hasVideo ? kVideoStream : QStringLiteral("the sound stream");
+    const HttpAnswer answer = transfer.Run(file, format.address, subject, StreamHeaders(format.headers));
+    file.Close();
+    CheckStream(answer, written, kMinStreamBytes, subject);
+    return file.Path();
+}
+
+QStringList FetchPlainPair(HttpSession& session, const QString& folder, const PageFormat& picture,
+                           const PageFormat& sound, const std::atomic<bool>& stop,
+                           const std::function<void(quint64)>& onBoth)
+{
+    std::atomic<quint64> pictureBytes{0};
+    std::atomic<quint64> soundBytes{0};
+    const auto figure = [&] { onBoth(pictureBytes.load() + soundBytes.load()); };
+    // The sound over a connection of its own, stopped with the job.
+    HttpSession soundSession(QString::fromUtf8(session.UserAgent()), stop);
+    soundSession.SetRetryPolicy(session.Retries());
+    soundSession.SetStallRule(session.Stall());
+    QString soundPath;
+    std::exception_ptr soundFault;
+    std::thread soundThread([&] {
+        try {
+            soundPath = FetchPlainFormat(soundSession, folder, sound, [&](quint64 onDisk) {
+                soundBytes = onDisk;
+                figure();
+            });
+        } catch (...) {
+            soundFault = std::current_exception();
+        }
+    });
+    QString picturePath;
+    std::exception_ptr pictureFault;
+    try {
+        picturePath = FetchPlainFormat(session, folder, picture, [&](quint64 onDisk) {
+            pictureBytes = onDisk;
+            figure();
+        });
+    } catch (...) {
+        pictureFault = std::current_exception();
+    }
+    soundThread.join();
+    if (pictureFault)
+        std::rethrow_exception(pictureFault);
+    if (soundFault)
+        std::rethrow_exception(soundFault);
+    return {picturePath, soundPath};
+}

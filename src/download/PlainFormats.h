@@ -1,0 +1,36 @@
+#pragma once
+
+#include "extractor/PageVideo.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+
+class HttpSession;
+
+// Writes of a stream reach its file in pieces of at most this; fewer bytes
+// than the least are no video.
+inline constexpr std::size_t kStreamChunk = 28672;
+inline constexpr quint64 kMinStreamBytes = 12;
+
+// The page's headers for its stream, without Accept-Encoding: the stream is
+// written as it comes, never decoded.
+QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders);
+
+// A page's plain file into folder over session, in the pieces the format
+// asks for; onDisk is told its bytes. Throws as a stream's transfer does,
+// and when the answer is an error or too short to be a video.
+QString FetchPlainFormat(HttpSession& session, const QString& folder, const PageFormat& format,
+                         const std::function<void(quint64)>& onDisk);
+
+// Picture and sound at the same time, the sound over a session of its own
+// that stop ends too; onBoth is told the bytes of both. A failure of one is
+// told once the other has ended. The picture's path first.
+QStringList FetchPlainPair(HttpSession& session, const QString& folder, const PageFormat& picture,
+                           const PageFormat& sound, const std::atomic<bool>& stop,
+                           const std::function<void(quint64)>& onBoth);
