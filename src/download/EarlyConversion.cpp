@@ -40,10 +40,14 @@ EarlyConversion::~EarlyConversion()
 void EarlyConversion::OnDisk(quint64 bytes)
 {
     if (bytes == 0) {
-        // The reader drops what it read before the file changes under it.
-        m_growing.Restart();
+        // The conversion of the old bytes ends before the file changes under
+        // it. Not by a new generation alone: a reader that had not yet begun
+        // would wait on the new one's bytes, which this thread brings only
+        // after the join.
+        m_growing.Abort();
         if (m_thread.joinable())
             m_thread.join();
+        m_growing.Reopen();
         m_outcome = {};
         m_progress->store(0, std::memory_order_relaxed);
         m_reported = 0;

@@ -46,6 +46,18 @@ void GrowingFile::Abort()
     m_changed.notify_all();
 }
 
+void GrowingFile::Reopen()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_aborted = false;
+        m_extent.available = 0;
+        m_extent.state = State::Growing;
+        ++m_extent.generation;
+    }
+    m_changed.notify_all();
+}
+
 bool GrowingFile::Ended() const
 {
     return m_extent.state != State::Growing;

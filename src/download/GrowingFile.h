@@ -33,6 +33,8 @@ public:
     // Wakes every reader and makes every later wait return at once. Not for
     // signal handlers (it takes a lock); they set the job's flag instead.
     void Abort();
+    // After Abort(): a new, empty file of a new generation, growing again.
+    void Reopen();
 
     Extent WaitBeyond(std::int64_t position, std::uint64_t generation,
                       const std::atomic<bool>* abort) override;
