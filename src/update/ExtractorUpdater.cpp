@@ -8,7 +8,7 @@
 #include "update/SignatureCheck.h"
 #include "update/ToolVersion.h"
 #include "update/UpdateRefused.h"
-#include "update/UpdateSpec.h"
+#include "update/UpdateLock.h"
 #include "update/ZipEntry.h"
 
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "update/SignatureCheck.h"
 #include "update/ToolVersion.h"
 #include "update/UpdateRefused.h"
-#include "update/UpdateSpec.h"
+#include "update/UpdateLock.h"
 #include "update/ZipEntry.h"
 
 #include "support/FileContents.h"

@@ -1,4 +1,4 @@
-#include "update/UpdateSpec.h"
+#include "update/UpdateLock.h"
 
 #include "platform/ChildProcess.h"
 #include "update/ToolVersion.h"
