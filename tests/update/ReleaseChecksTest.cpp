@@ -23,7 +23,7 @@ const QString kIdentifier = QStringLiteral(
 
 }  // namespace
 
-TEST(UpdateSpecTest, FirstMatchingLockLineDecidesAsYtDlpsUpdaterDoes)
+TEST(UpdateLockTest, FirstMatchingLockLineDecidesAsYtDlpsUpdaterDoes)
 {
     const QString latest = QStringLiteral("2026.10.26");
     const struct {
@@ -60,7 +60,7 @@ TEST(UpdateSpecTest, FirstMatchingLockLineDecidesAsYtDlpsUpdaterDoes)
               std::nullopt);
 }
 
-TEST(UpdateSpecTest, IdentifierOfThisPythonIsWhatThePatternsMatch)
+TEST(UpdateLockTest, IdentifierOfThisPythonIsWhatThePatternsMatch)
 {
     const std::atomic<bool> abort{false};
     const QString identifier = ZipappIdentifier(QStringLiteral("python3"), abort);
