@@ -44,6 +44,8 @@ CliOptions ParseCliOptions(const QStringList& arguments)
         } else if (arg == QLatin1String("--update-extractor")) {
             options.action = CliOptions::Action::UpdateExtractor;
             return options;
+        } else if (arg == QLatin1String("--fresh")) {
+            options.fresh = true;
         } else if (arg == QLatin1String("-v") || arg == QLatin1String("--verbose")) {
             options.verbose = true;
         } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
@@ -97,7 +99,7 @@ CliOptions ParseCliOptions(const QStringList& arguments)
 QString UsageText()
 {
     return QStringLiteral(
-        "Usage: tamble-get [-o DIR] [-v] [-a FILE] URL...\n"
+        "Usage: tamble-get [-o DIR] [-v] [--fresh] [-a FILE] URL...\n"
         "       tamble-get --update-extractor\n"
         "Saves the video of a web page as an AVI file named after its title.\n"
         "Several addresses are saved one after another.\n"
@@ -114,6 +116,9 @@ QString UsageText()
         "  -a, --batch-file FILE  the addresses in FILE too, one a line, after\n"
         "                    the URLs ('-': standard input; blank lines and\n"
         "                    lines starting with '#' are skipped)\n"
+        "  --fresh           start again: drop what an interrupted run kept of\n"
+        "                    the same address and folder (kept otherwise, and\n"
+        "                    continued from where it stopped)\n"
         "  -v, --verbose     show FFmpeg's own messages\n"
         "  -h, --help        show this help\n"
         "  -V, --version     show the version, and which yt-dlp and JavaScript\n"

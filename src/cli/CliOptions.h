@@ -20,6 +20,9 @@ struct CliOptions {
     bool verbose = false;
     // --profile: what the AVI must suit.
     ConvertProfile profile = ConvertProfile::Player;
+    // --fresh: what an interrupted run kept of the same address is dropped,
+    // not continued.
+    bool fresh = false;
     // Why the arguments are bad.
     QString error;
 };

@@ -24,8 +24,9 @@ extern "C" void OnStopSignal(int signal)
         ::_exit(128 + g_signal);
     }
     g_signal = signal;
+    // What arrived is kept: running the same address again goes on from it.
     if (DownloadJob* target = g_target.load())
-        target->Abort();
+        target->Suspend();
 }
 
 }  // namespace

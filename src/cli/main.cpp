@@ -12,10 +12,13 @@
 #include "download/DownloadJob.h"
 #include "download/JobPresenter.h"
 #include "download/JobQueue.h"
+#include "keep/StaleJobs.h"
 #include "platform/ProgramSettings.h"
+#include "update/UpdateSettings.h"
 #include "version/ProgramVersion.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -133,6 +136,10 @@ int main(int argc, char* argv[])
     settings.cookiesFromBrowser = ProgramSettings::ExtractorCookiesFromBrowser();
     settings.cookiesFile = ProgramSettings::ExtractorCookiesFile();
     settings.profile = options.profile;
+    settings.stateFolder = DefaultStateFolder();
+    settings.fresh = options.fresh;
+    for (const QString& note : DropStaleJobs(settings.stateFolder, QDateTime::currentDateTimeUtc()))
+        PrintError(note);
 
     DownloadJob job;
     const bool live = isatty(STDOUT_FILENO) == 1;

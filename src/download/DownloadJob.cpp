@@ -34,6 +34,12 @@ void DownloadJob::Abort() noexcept
         job->Stop();
 }
 
+void DownloadJob::Suspend() noexcept
+{
+    if (Job* job = m_running.load())
+        job->Suspend();
+}
+
 void DownloadJob::Wait()
 {
     if (m_worker.joinable())

@@ -34,6 +34,9 @@ public:
     // Stops the running job at once; it then ends as stopped. Nothing
     // happens between jobs. Safe from any thread and from a signal handler.
     void Abort() noexcept;
+    // As Abort, but the job keeps what it fetched for a later run, when
+    // its settings name a state folder. Safe from a signal handler.
+    void Suspend() noexcept;
     // Waits for the worker of the last job to end.
     void Wait();
 

@@ -4,12 +4,14 @@
 #include "download/AviName.h"
 #include "download/EarlyConversion.h"
 #include "download/PlainFormats.h"
+#include "download/StatusText.h"
 #include "download/StreamCheck.h"
 #include "fetch/FetcherFor.h"
 #include "fetch/PiecesDownload.h"
 #include "fetch/StreamTransfer.h"
 #include "inputs/DirectLink.h"
 #include "inputs/LocalInput.h"
+#include "keep/KeptJob.h"
 #include "platform/Errors.h"
 #include "platform/HttpSession.h"
 #include "resolve/PageError.h"
@@ -21,6 +23,7 @@
 namespace {
 
 const QString kVideoStream = QStringLiteral("the video stream");
+const QString kKeptRole = QStringLiteral("stream");
 
 }  // namespace
 
@@ -44,26 +47,43 @@ InputFetcher::~InputFetcher()
     m_early.reset();
 }
 
-std::variant<InputOnDisk, NotAVideo> InputFetcher::FetchStream(const FetchTarget& target, qint64 pieceBytes)
+std::variant<InputOnDisk, NotAVideo> InputFetcher::FetchStream(const FetchTarget& target, qint64 pieceBytes,
+                                                              const QString& keptAs)
 {
+    const QString source = keptAs.isEmpty() ? target.streamUrl : keptAs;
     VideoName name = target.name;
-    StreamTransfer transfer(m_session, kStreamChunk, [this](quint64 onDisk) { StreamOnDisk(onDisk); });
+    KeptStreamFile* file = nullptr;
+    StreamTransfer transfer(m_session, kStreamChunk, [&](quint64 onDisk) {
+        StreamOnDisk(onDisk);
+        if (file)
+            file->OnDisk(transfer.Point());
+    });
     transfer.SetPieceBytes(pieceBytes);
     HttpAnswer answer;
-    if (target.mustProve) {
+    const KeptJob* kept = m_files.Kept();
+    if (kept && kept->Stream(kKeptRole, source).point.bytes > 0) {
+        // An earlier run's bytes: proved a video then, only the rest is asked for.
+        file = &BeginStream(name, target.origin, source);
+        transfer.ResumeFrom(file->Resumed());
+        m_figures.downloaded = file->Resumed().bytes;
+        TellContinuing(file->Resumed().bytes);
+        answer = transfer.Run(file->File(), target.streamUrl, kVideoStream, target.headers);
+    } else if (target.mustProve) {
         // Only an answer that proves a video gets a file; its own name for
         // the file may be better than the link's.
         const StreamTransfer::Judged judged =
             transfer.RunJudged(target.streamUrl, kVideoStream, target.headers, [&](const HttpAnswer& head) -> TempFile& {
                 if (const QString named = DispositionName(head.contentDisposition); !named.isEmpty())
                     name = {named, NameRule::AnyScript};
-                return BeginStream(name, target.origin);
+                file = &BeginStream(name, target.origin, source);
+                return file->File();
             });
         if (!judged.verdict.IsVideo())
             return NotAVideo{judged.verdict.note, judged.verdict.kind == ProbeVerdict::Kind::Unreachable};
         answer = judged.answer;
     } else {
-        answer = transfer.Run(BeginStream(name, target.origin), target.streamUrl, kVideoStream, target.headers);
+        file = &BeginStream(name, target.origin, source);
+        answer = transfer.Run(file->File(), target.streamUrl, kVideoStream, target.headers);
     }
     EndStream(answer);
     InputOnDisk fetched(m_files.StreamPath(), name, target.origin);
@@ -82,15 +102,23 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
         target.headers = StreamHeaders(formats.front().headers);
         target.name = name;
         target.origin = InputOrigin::Other;
-        return std::get<InputOnDisk>(FetchStream(target, formats.front().chunkSize));
+        return std::get<InputOnDisk>(FetchStream(target, formats.front().chunkSize, KeptSource(formats.front())));
     }
     BeginDownload();
+    if (const KeptJob* kept = m_files.Kept()) {
+        quint64 bytes = 0;
+        for (const PageFormat& format : formats) {
+            if (FetcherFor(format) == Fetcher::Stream)
+                bytes += kept->Stream(KeptRole(format), KeptSource(format)).point.bytes;
+        }
+        TellContinuing(bytes);
+    }
     QStringList paths;
     const bool plainPair = formats.size() == 2 && FetcherFor(formats[0]) == Fetcher::Stream &&
                            FetcherFor(formats[1]) == Fetcher::Stream;
     if (plainPair) {
         // Made here: the job's folder is made on first use, on this thread.
-        const QString folder = m_files.Folder();
+        const KeptFolder folder{m_files.Kept(), m_files.Kept() ? QString() : m_files.Folder()};
         const quint64 before = m_figures.downloaded;
         paths = FetchPlainPair(m_session, folder, formats[0], formats[1], m_stop,
                                [this, before](quint64 both) { m_figures.downloaded = before + both; });
@@ -111,7 +139,7 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
 QString InputFetcher::FetchOne(const PageFormat& format)
 {
     const quint64 before = m_figures.downloaded;
-    return FetchPlainFormat(m_session, m_files.Folder(), format,
+    return FetchPlainFormat(m_session, {m_files.Kept(), m_files.Kept() ? QString() : m_files.Folder()}, format,
                             [this, before](quint64 onDisk) { m_figures.downloaded = before + onDisk; });
 }
 
@@ -154,10 +182,15 @@ void InputFetcher::BeginDownload()
     PreloadConverter();
 }
 
-TempFile& InputFetcher::BeginStream(const VideoName& name, InputOrigin origin)
+KeptStreamFile& InputFetcher::BeginStream(VideoName& name, InputOrigin origin, const QString& source)
 {
     BeginDownload();
-    TempFile& file = m_files.NewStream();
+    KeptStreamFile& file = m_files.NewStream(source);
+    // The name an earlier run's answer gave, else this one's for a later run.
+    if (!file.KeptName().isEmpty())
+        name = {file.KeptName(), NameRule::AnyScript};
+    else if (name.rule == NameRule::AnyScript)
+        file.SetName(name.text);
     const QString output = m_outputFor(name);
     // Left to the conversion after the download, which says why it cannot.
     if (SameFile(file.Path(), output))
@@ -181,6 +214,12 @@ void InputFetcher::EndStream(const HttpAnswer& answer)
     CheckStream(answer, m_figures.downloaded, kMinStreamBytes, kVideoStream);
     if (m_early)
         m_early->Finish();
+}
+
+void InputFetcher::TellContinuing(quint64 bytes) const
+{
+    if (bytes > 0 && m_progress.Told().told)
+        m_progress.Told().told(QStringLiteral("Continuing from %1").arg(DownloadFigure(bytes)));
 }
 
 void InputFetcher::StopIfAsked() const

@@ -42,8 +42,11 @@ public:
     InputFetcher& operator=(const InputFetcher&) = delete;
 
     // A stream, proved a video first when the target says so; in bounded
-    // ranges of at most pieceBytes when that is not 0.
-    std::variant<InputOnDisk, NotAVideo> FetchStream(const FetchTarget& target, qint64 pieceBytes = 0);
+    // ranges of at most pieceBytes when that is not 0. A kept job goes on
+    // from what an earlier run kept of the same keptAs (else the address),
+    // without judging it again.
+    std::variant<InputOnDisk, NotAVideo> FetchStream(const FetchTarget& target, qint64 pieceBytes = 0,
+                                                     const QString& keptAs = {});
     // A page's video: one plain file as a stream; picture and sound as two
     // plain files at the same time, each over its own connection (the
     // figure counts both; a failure of one is told after the other ends);
@@ -60,9 +63,12 @@ private:
     void BeginDownload();
     // That, the stream file and the conversion that may start while the
     // stream arrives.
-    TempFile& BeginStream(const VideoName& name, InputOrigin origin);
+    // name: the link's, replaced by the one an earlier run kept.
+    KeptStreamFile& BeginStream(VideoName& name, InputOrigin origin, const QString& source);
     void StreamOnDisk(quint64 bytes);
     void EndStream(const HttpAnswer& answer);
+    // "Continuing from 41.2M": what an earlier run kept goes on.
+    void TellContinuing(quint64 bytes) const;
     void StopIfAsked() const;
 
     HttpSession& m_session;

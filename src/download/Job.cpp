@@ -9,6 +9,7 @@
 #include "download/StreamCheck.h"
 #include "inputs/LocalInput.h"
 #include "inputs/SessionPageFetcher.h"
+#include "keep/KeptJob.h"
 #include "platform/Errors.h"
 #include "platform/HttpSession.h"
 #include "resolve/PageError.h"
@@ -52,6 +53,7 @@ JobOutcome Job::Run(LiveFigures& figures, JobProgress::Listeners listeners)
     // Stop() ends transfers, yt-dlp and the conversion from inside; between
     // the steps the job looks itself, so no step starts after a stop.
     try {
+        OpenKept(progress);
         SessionPageFetcher pages(session, &figures.downloaded);
         outcome = Through(ResolveInput(Resolving(session, progress), pages, m_stop), session, pages, progress);
     } catch (const StopRequested&) {
@@ -69,10 +71,34 @@ JobOutcome Job::Run(LiveFigures& figures, JobProgress::Listeners listeners)
         outcome.error = JobError::Other;
         outcome.reason = QStringLiteral("unexpected error");
     }
-    // Whatever failed before the conversion leaves nothing of its input.
-    if (outcome.Failed() && outcome.keptStream.isEmpty())
-        m_files.Discard();
+    SettleFiles(outcome);
     return Ended(std::move(outcome), progress);
+}
+
+void Job::OpenKept(const JobProgress& progress)
+{
+    if (m_settings.stateFolder.isEmpty())
+        return;
+    const KeptJobKey key{m_request.address, m_request.folder, m_settings.profile, m_request.item.position};
+    m_kept = std::make_unique<KeptJob>(m_settings.stateFolder, key, m_settings.fresh);
+    if (m_kept->Busy())
+        throw FileError("another Tamble program is fetching this video now");
+    if (!m_kept->Note().isEmpty() && progress.Told().told)
+        progress.Told().told(m_kept->Note());
+    m_files.KeepIn(m_kept.get());
+}
+
+void Job::SettleFiles(JobOutcome& outcome)
+{
+    if (m_suspend.load() && outcome.Failed()) {
+        // Closed or interrupted: the input so far waits for the next run.
+        m_files.Suspend();
+        return;
+    }
+    // Whatever failed before the conversion leaves nothing of its input;
+    // a job with nothing to fetch leaves nothing kept either.
+    if (outcome.keptStream.isEmpty())
+        m_files.Discard();
 }
 
 JobOutcome Job::Through(ResolvedInput input, HttpSession& session, PageFetcher& pages, JobProgress& progress)
@@ -169,7 +195,8 @@ JobOutcome Job::Ended(JobOutcome outcome, const JobProgress& progress)
     // not even a stream kept for a failed conversion; one that got through
     // before the stop keeps its outcome.
     if (m_stop.load() && outcome.Failed()) {
-        m_files.Discard();
+        if (!m_suspend.load())
+            m_files.Discard();
         outcome.error = JobError::Stopped;
         outcome.reason.clear();
         outcome.note.clear();

@@ -6,6 +6,7 @@
 #include "download/JobProgress.h"
 #include "download/JobRequest.h"
 #include "download/JobSettings.h"
+#include "keep/KeptJob.h"
 #include "resolve/ResolveInput.h"
 
 #include <QString>
@@ -40,6 +41,13 @@ public:
     // Stops the transfer, yt-dlp or the conversion at once, and every step
     // after it. Safe from any thread and from a signal handler.
     void Stop() noexcept { m_stop.store(true); }
+    // Stops as Stop() does, but keeps the input fetched so far for a later
+    // run when the settings name a state folder (a close, a signal).
+    void Suspend() noexcept
+    {
+        m_suspend.store(true);
+        m_stop.store(true);
+    }
     bool StopAsked() const noexcept { return m_stop.load(); }
 
     // The jobs of the videos this job listed on its page: one each, in the
@@ -52,6 +60,10 @@ private:
     // Then the subtitles beside the AVI, when the settings ask for them.
     JobOutcome Convert(InputOnDisk input, HttpSession& session, JobProgress& progress);
     JobOutcome Ended(JobOutcome outcome, const JobProgress& progress);
+    // The kept job for this one, locked; none when nothing is kept.
+    void OpenKept(const JobProgress& progress);
+    // What stays of the input once the job has ended.
+    void SettleFiles(JobOutcome& outcome);
 
     ResolveRequest Resolving(HttpSession& session, const JobProgress& progress) const;
     QString OutputFor(const VideoName& name) const;
@@ -61,6 +73,9 @@ private:
     JobRequest m_request;
     const JobSettings m_settings;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_suspend{false};
     LiveFigures* m_figures = nullptr;
+    // Before the files, which drop what it keeps.
+    std::unique_ptr<KeptJob> m_kept;
     JobFiles m_files;
 };

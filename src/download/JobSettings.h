@@ -33,4 +33,9 @@ struct JobSettings {
     // The .srt beside the AVI. Off unless the front end turns it on from
     // the settings file, so a job made without them writes only the AVI.
     SubtitleSettings subtitles{.enabled = false, .languages = {}, .automatic = true, .encoding = {}};
+    // Where a stopped job's input is kept for a later run, which goes on
+    // from it ($XDG_STATE_HOME/tamble); empty (the default here): nothing is
+    // kept. fresh: what an earlier run kept is dropped, not continued.
+    QString stateFolder;
+    bool fresh = false;
 };

@@ -1,5 +1,6 @@
 #include "download/PlainFormats.h"
 
+#include "download/KeptStreamFile.h"
 #include "download/StreamCheck.h"
 #include "fetch/StreamTransfer.h"
 #include "platform/HttpSession.h"
@@ -14,6 +15,17 @@ const QString kVideoStream = QStringLiteral("the video stream");
 
 }  // namespace
 
+QString KeptSource(const PageFormat& format)
+{
+    // A page's addresses change from one answer to the next; its format ids do not.
+    return QStringLiteral("format ") + format.formatId;
+}
+
+QString KeptRole(const PageFormat& format)
+{
+    return format.hasVideo ? QStringLiteral("picture") : QStringLiteral("sound");
+}
+
 QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders)
 {
     QList<QByteArray> headers;
@@ -24,24 +36,29 @@ QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders)
     return headers;
 }
 
-QString FetchPlainFormat(HttpSession& session, const QString& folder, const PageFormat& format,
+QString FetchPlainFormat(HttpSession& session, const KeptFolder& where, const PageFormat& format,
                          const std::function<void(quint64)>& onDisk)
 {
-    TempFile file(QStringLiteral("tj"), folder);
+    KeptStreamFile file(where.kept, KeptRole(format), KeptSource(format), where.folder);
     quint64 written = 0;
     StreamTransfer transfer(session, kStreamChunk, [&](quint64 bytes) {
         written = bytes;
         onDisk(bytes);
+        file.OnDisk(transfer.Point());
     });
     transfer.SetPieceBytes(format.chunkSize);
+    transfer.ResumeFrom(file.Resumed());
+    written = file.Resumed().bytes;
+    if (written > 0)
+        onDisk(written);
     const QString subject = format.hasVideo ? kVideoStream : QStringLiteral("the sound stream");
-    const HttpAnswer answer = transfer.Run(file, format.address, subject, StreamHeaders(format.headers));
+    const HttpAnswer answer = transfer.Run(file.File(), format.address, subject, StreamHeaders(format.headers));
     file.Close();
     CheckStream(answer, written, kMinStreamBytes, subject);
     return file.Path();
 }
 
-QStringList FetchPlainPair(HttpSession& session, const QString& folder, const PageFormat& picture,
+QStringList FetchPlainPair(HttpSession& session, const KeptFolder& folder, const PageFormat& picture,
                            const PageFormat& sound, const std::atomic<bool>& stop,
                            const std::function<void(quint64)>& onBoth)
 {

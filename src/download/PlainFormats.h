@@ -12,6 +12,14 @@
 #include <functional>
 
 class HttpSession;
+class KeptJob;
+
+// Where a page's plain files go: into the kept job's folder when the job
+// keeps its input (kept not null), else into folder.
+struct KeptFolder {
+    KeptJob* kept = nullptr;
+    QString folder;
+};
 
 // Writes of a stream reach its file in pieces of at most this; fewer bytes
 // than the least are no video.
@@ -22,15 +30,21 @@ inline constexpr quint64 kMinStreamBytes = 12;
 // written as it comes, never decoded.
 QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders);
 
-// A page's plain file into folder over session, in the pieces the format
+// What a page's format is kept under: its id, for its address changes.
+QString KeptSource(const PageFormat& format);
+// And the role it is kept under: "picture" or "sound".
+QString KeptRole(const PageFormat& format);
+
+// A page's plain file into its folder over session, going on from what an
+// earlier run kept of it, in the pieces the format
 // asks for; onDisk is told its bytes. Throws as a stream's transfer does,
 // and when the answer is an error or too short to be a video.
-QString FetchPlainFormat(HttpSession& session, const QString& folder, const PageFormat& format,
+QString FetchPlainFormat(HttpSession& session, const KeptFolder& where, const PageFormat& format,
                          const std::function<void(quint64)>& onDisk);
 
 // Picture and sound at the same time, the sound over a session of its own
 // that stop ends too; onBoth is told the bytes of both. A failure of one is
 // told once the other has ended. The picture's path first.
-QStringList FetchPlainPair(HttpSession& session, const QString& folder, const PageFormat& picture,
+QStringList FetchPlainPair(HttpSession& session, const KeptFolder& folder, const PageFormat& picture,
                            const PageFormat& sound, const std::atomic<bool>& stop,
                            const std::function<void(quint64)>& onBoth);

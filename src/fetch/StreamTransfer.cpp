@@ -22,10 +22,25 @@ StreamTransfer::StreamTransfer(HttpSession& session, std::size_t chunkBytes, OnD
 {
 }
 
+void StreamTransfer::ResumeFrom(const ResumePoint& point)
+{
+    m_onDisk = m_mostOnDisk = point.bytes;
+    m_validator = point.validator;
+    m_etag = point.etag;
+    m_total = point.total;
+}
+
 HttpAnswer StreamTransfer::Run(TempFile& file, const QString& url, const QString& subject,
                                const QList<QByteArray>& headers)
 {
     m_file = &file;
+    if (m_onDisk > 0 && m_total > 0 && m_onDisk >= static_cast<quint64>(m_total)) {
+        // Whole already: asking for the rest would only be refused.
+        HttpAnswer whole;
+        whole.status = 200;
+        whole.contentLength = m_total;
+        return whole;
+    }
     return Retried(url, subject, headers, {});
 }
 

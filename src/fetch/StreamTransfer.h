@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fetch/ResumePoint.h"
 #include "inputs/ProbeVerdict.h"
 #include "platform/HttpSession.h"
 #include "platform/TempFile.h"
@@ -51,6 +52,13 @@ public:
     // Every request from now on asks at most bytes (> 0), one bounded range
     // after another; 0 (the default): one request for the whole file.
     void SetPieceBytes(qint64 bytes) { m_pieceBytes = std::max<qint64>(bytes, 0); }
+
+    // The file given to Run holds point.bytes of the stream already, from an
+    // earlier run: only the rest is asked for, through the same If-Range
+    // rule as after a cut (a changed file starts again).
+    void ResumeFrom(const ResumePoint& point);
+    // Where the stream stands now; safe from the OnDisk callback.
+    ResumePoint Point() const { return {m_onDisk, m_validator, m_etag, m_total}; }
 
     // The final answer: a 2xx whose whole body is in the file, or a 3xx/4xx
     // whose body was not written. Throws InternetError when the attempts run

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -33,6 +34,24 @@ TempFile::TempFile(const QString& prefix, const QString& inFolder)
     if (m_fd < 0)
         throw FileError(ErrnoText("cannot create a temporary file", QFile::decodeName(pattern)));
     m_path = QFile::decodeName(pattern);
+}
+
+TempFile::TempFile(const QString& path, KeepFirst keep) : m_path(path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw FileError(ErrnoText("cannot open", path));
+    struct stat status {};
+    bool ok = ::fstat(fd, &status) == 0;
+    // Never lengthened: a hole of zeros would pass for the stream's bytes.
+    m_kept = ok && static_cast<quint64>(status.st_size) >= keep.bytes ? keep.bytes : 0;
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(m_kept)) == 0 && ::lseek(fd, static_cast<off_t>(m_kept), SEEK_SET) >= 0;
+    if (!ok) {
+        const std::string reason = ErrnoText("cannot reopen", path);
+        ::close(fd);
+        throw FileError(reason);
+    }
+    m_fd = fd;
 }
 
 TempFile::~TempFile()
@@ -73,6 +92,12 @@ void TempFile::Close()
     m_fd = -1;
     if (::close(fd) != 0)
         throw FileError(ErrnoText("cannot close", m_path));
+}
+
+void TempFile::Sync()
+{
+    if (m_fd >= 0 && ::fdatasync(m_fd) != 0)
+        throw FileError(ErrnoText("cannot write to the disk", m_path));
 }
 
 void RemoveFile(const QString& path)

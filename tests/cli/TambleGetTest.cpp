@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -82,13 +83,13 @@ protected:
     }
 
     // Reads the program's output into out until a download has begun and
-    // its temporary file is there (bounded waits).
+    // its stream file is there (bounded waits).
     void WaitUntilDownloading(QProcess& process, QString& out) const
     {
         while (!out.contains(QLatin1String("Downloading...")) && process.waitForReadyRead(10000))
             out += QString::fromUtf8(process.readAllStandardOutput());
         ASSERT_TRUE(out.contains(QLatin1String("Downloading..."))) << out.toStdString();
-        for (int i = 0; i < 500 && TempFiles().isEmpty(); ++i)
+        for (int i = 0; i < 500 && KeptStreams().isEmpty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
@@ -100,6 +101,16 @@ protected:
 
     QString TempFolder() const { return home.filePath(QStringLiteral("tmp")); }
     QStringList TempFiles() const { return QDir(TempFolder()).entryList(QDir::Files | QDir::Hidden); }
+    // The stream files an interrupted run keeps for the next one.
+    QStringList KeptStreams() const
+    {
+        QStringList files;
+        QDirIterator it(home.filePath(QStringLiteral("state/tamble/jobs")), {QStringLiteral("stream")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
     QStringList Files(const QString& dir) const { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
 
     QTemporaryDir home;
@@ -328,7 +339,7 @@ TEST_F(TambleGetTest, ArgumentsAndTheirExitStatus)
     }
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_TRUE(Run({QStringLiteral("--version")}).out.startsWith(QLatin1String("tamble-get 1.0")));
-    EXPECT_TRUE(Run({QStringLiteral("-h")}).out.contains(QLatin1String("Usage: tamble-get [-o DIR] [-v] [-a FILE] URL...")));
+    EXPECT_TRUE(Run({QStringLiteral("-h")}).out.contains(QLatin1String("Usage: tamble-get [-o DIR] [-v] [--fresh] [-a FILE] URL...")));
 }
 
 // What the AVI suits, read back by mediainfo as a user checks a file: a
@@ -465,7 +476,7 @@ void PrintTo(const SignalCase& c, std::ostream* os)
 
 class TambleGetSignalTest : public TambleGetTest, public ::testing::WithParamInterface<SignalCase> {};
 
-TEST_P(TambleGetSignalTest, StopsTheTransferAndCleansUp)
+TEST_P(TambleGetSignalTest, StopsTheTransferAndKeepsWhatArrived)
 {
     server.Serve(kPage, YouTubePage("Slow", "abcdefgh123", "tok", "key"));
     server.ServeTrickle(kStream);
@@ -474,7 +485,7 @@ TEST_P(TambleGetSignalTest, StopsTheTransferAndCleansUp)
     StartProcess(process, {QStringLiteral("-o"), output.path(), QString::fromLatin1(kWatch)});
     QString out;
     WaitUntilDownloading(process, out);
-    ASSERT_EQ(TempFiles().size(), 1);
+    ASSERT_EQ(KeptStreams().size(), 1);
 
     ::kill(static_cast<pid_t>(process.processId()), GetParam().signal);
     ASSERT_TRUE(process.waitForFinished(10000));
@@ -485,7 +496,9 @@ TEST_P(TambleGetSignalTest, StopsTheTransferAndCleansUp)
     // The entry says the job was stopped, not that it failed.
     out += QString::fromUtf8(process.readAllStandardOutput());
     EXPECT_TRUE(out.endsWith(QStringLiteral(" Stopped\n"))) << out.toStdString();
+    // What arrived waits for the next run; nothing else is left.
     EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_EQ(KeptStreams().size(), 1);
     EXPECT_TRUE(Files(output.path()).isEmpty());
 }
 
@@ -529,7 +542,7 @@ TEST_F(TambleGetTest, InterruptStopsTheQueue)
     StartProcess(process, {QStringLiteral("-o"), output.path(), a, QString::fromLatin1(kWatch), b});
     QString out;
     WaitUntilDownloading(process, out);
-    ASSERT_EQ(TempFiles().size(), 1);
+    ASSERT_EQ(KeptStreams().size(), 1);
 
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(10000));

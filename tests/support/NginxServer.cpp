@@ -58,7 +58,8 @@ QByteArray Config(const QString& dir, int port)
     config += "pid " + d + "/nginx.pid;\n";
     config += "events { worker_connections 64; }\n";
     config += "http {\n";
-    config += "  access_log off;\n";
+    config += "  log_format ranges '$request_uri $status \"$http_range\" $body_bytes_sent $msec $request_time';\n";
+    config += "  access_log " + d + "/access.log ranges;\n";
     for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
         config += QByteArray("  ") + kind + "_temp_path " + d + "/temp/" + kind + ";\n";
     config += "  default_type application/octet-stream;\n";
@@ -67,6 +68,7 @@ QByteArray Config(const QString& dir, int port)
     config += "    listen 127.0.0.1:" + QByteArray::number(port) + ";\n";
     config += "    root " + d + "/www;\n";
     config += "    location /noranges/ { max_ranges 0; }\n";
+    config += "    location /slow/ { alias " + d + "/www/; limit_rate 256k; }\n";
     config += "    location /session/ { add_header Set-Cookie \"session=tk-4711; Path=/\"; }\n";
     config += "  }\n";
     config += "}\n";
@@ -94,6 +96,14 @@ NginxServer::~NginxServer()
 QString NginxServer::Root() const
 {
     return m_dir.filePath(QStringLiteral("www"));
+}
+
+QStringList NginxServer::Requests() const
+{
+    QFile log(m_dir.filePath(QStringLiteral("access.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QString NginxServer::ErrorLog() const

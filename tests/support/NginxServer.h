@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <sys/types.h>
@@ -10,7 +11,8 @@
 // folders in a folder of its own: it needs no system service and touches
 // none. Serves the files under Root(); paths under /noranges/ are served
 // without byte ranges, and answers under /session/ set the cookie
-// "session=tk-4711". Every answer closes its connection, so a proxy in
+// "session=tk-4711"; paths under /slow/ are the same files at 256 KiB/s.
+// Every answer closes its connection, so a proxy in
 // front sees one request per connection.
 class NginxServer {
 public:
@@ -25,6 +27,11 @@ public:
     int Port() const { return m_port; }
     // The folder served at "/".
     QString Root() const;
+    // The requests answered so far, one line each: the path and query, the
+    // status, the Range asked for in quotes ("-" when none), the body's
+    // bytes sent, when the answer ended (seconds since the epoch, to the
+    // millisecond) and how long it took. Logged as each answer ends.
+    QStringList Requests() const;
     // Why it did not start: nginx's own error log.
     QString ErrorLog() const;
 

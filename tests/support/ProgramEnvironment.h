@@ -15,6 +15,7 @@ inline QProcessEnvironment ProgramEnvironment(const QString& proxyUrl, const QSt
     env.insert(QStringLiteral("http_proxy"), proxyUrl);
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
     env.insert(QStringLiteral("TMPDIR"), tempFolder);
     env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
     return env;
