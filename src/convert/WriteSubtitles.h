@@ -29,6 +29,12 @@ struct SubtitleOptions {
     // shows (a cut at the start). Unset: the start of the input's video
     // stream, which is where the AVI begins; 0 for an input without video.
     std::optional<std::int64_t> startMicroseconds;
+    // The file the AVI's pictures came from, when it is not the input (a
+    // page's video, its subtitles fetched apart). An HLS rendition ties its
+    // cues to the video's MPEG-TS clock (a WebVTT X-TIMESTAMP-MAP): with a
+    // picture file in MPEG-TS they are placed against its first picture.
+    // Empty: the cue times are taken as the AVI's.
+    QByteArray picturePath;
 };
 
 struct SubtitleOutcome {

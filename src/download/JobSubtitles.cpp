@@ -46,9 +46,10 @@ QString FetchByTransfer(const PageFormat& format, HttpSession& session, const QS
     return file.Path();
 }
 
-SubtitleOutcome FromPage(const PageOrigin& page, const QByteArray& srtPath, const SubtitleSettings& settings,
+SubtitleOutcome FromPage(const InputOnDisk& input, const QByteArray& srtPath, const SubtitleSettings& settings,
                          HttpSession& session, JobFiles& files, const std::atomic<bool>& stop)
 {
+    const PageOrigin& page = *input.page;
     const QStringList languages = PreferredLanguages(settings, DesktopLanguage());
     const std::optional<SubtitleChoice> choice =
         ChooseSubtitles(ReadPageSubtitles(page.infoJson), languages, settings.automatic);
@@ -69,7 +70,10 @@ SubtitleOutcome FromPage(const PageOrigin& page, const QByteArray& srtPath, cons
         }
         fetched = got.path;
     }
-    return WriteSubtitlesInModule(QFile::encodeName(fetched), srtPath, PageSubtitleOptions(*choice, settings), &stop);
+    SubtitleOptions options = PageSubtitleOptions(*choice, settings);
+    // An HLS rendition's cues keep to the video's own clock.
+    options.picturePath = QFile::encodeName(input.path);
+    return WriteSubtitlesInModule(QFile::encodeName(fetched), srtPath, options, &stop);
 }
 
 }  // namespace
@@ -83,7 +87,7 @@ QString WriteJobSubtitles(const QString& aviPath, const InputOnDisk& input, cons
     SubtitleOutcome outcome;
     try {
         if (input.page)
-            outcome = FromPage(*input.page, srtPath, settings, session, files, stop);
+            outcome = FromPage(input, srtPath, settings, session, files, stop);
         else
             outcome = WriteSubtitlesInModule(QFile::encodeName(input.path), srtPath,
                                              SubtitleOptionsFor(settings, DesktopLanguage()), &stop);

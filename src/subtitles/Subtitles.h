@@ -15,7 +15,8 @@
 //    --write-subs or, for choice->automatic, --write-auto-subs,
 //    --sub-langs choice->language, --sub-format choice->format.extension).
 //    Then WriteSubtitlesInModule(fetched, SubtitlePathFor(aviPath),
-//    PageSubtitleOptions(*choice, settings), abort). No choice: the log's
+//    PageSubtitleOptions(*choice, settings) with picturePath set to the
+//    video's file, abort). No choice: the log's
 //    note is "no subtitles in the chosen languages (...)".
 // 3. A file or a link to one: WriteSubtitlesInModule(inputPath,
 //    SubtitlePathFor(aviPath), SubtitleOptionsFor(settings,

@@ -7,7 +7,7 @@
 
 #include "AviPackets.h"
 #include "PlayerChecks.h"
-#include "SyncMarks.h"
+#include "support/SyncMarks.h"
 #include "convert/GrowingStream.h"
 #include "support/MediaFiles.h"
 #include "support/MediaProbe.h"

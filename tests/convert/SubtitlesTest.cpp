@@ -5,7 +5,7 @@
 #include "ConvertTest.h"
 
 #include "PlayerChecks.h"
-#include "SyncMarks.h"
+#include "support/SyncMarks.h"
 #include "convert/ConverterLoader.h"
 #include "convert/WriteSubtitles.h"
 #include "support/FlvFiles.h"

@@ -8,12 +8,12 @@
 #include "support/FlvFiles.h"
 #include "support/JobTest.h"
 #include "support/MediaFiles.h"
+#include "support/SubRipProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTimer>
 
 #include <string>
@@ -41,54 +41,10 @@ const QByteArray kEnglishVtt = "WEBVTT\n\n"
                                "<i>Good</i> <c.yellow>morning</c>\n\n"
                                "00:00:05.000 --> 00:00:06.500\nGoodbye\n";
 
-struct Cue {
-    double start = 0;
-    double end = 0;
-};
-
-// What ffprobe reads in a subtitle file: its codec and each cue's time.
-struct ProbedSrt {
-    QString codec;
-    std::vector<Cue> cues;
-};
-
-QString Ffprobe(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffprobe"), QStringList{"-v", "error"} + args);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-ProbedSrt ProbeSrt(const QString& path)
-{
-    ProbedSrt probed;
-    probed.codec = Ffprobe({"-show_entries", "stream=codec_name", "-of", "csv=p=0", path}).trimmed();
-    const QString packets = Ffprobe({"-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", path});
-    for (const QString& line : packets.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(QLatin1Char(','));
-        if (fields.size() >= 2)
-            probed.cues.push_back({fields[0].toDouble(), fields[0].toDouble() + fields[1].toDouble()});
-    }
-    return probed;
-}
-
 QString Text(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Subtitle file is SubRip with cues each within a frame of expected.
-void ExpectSrt(const QString& path, const std::vector<Cue>& expected)
-{
-    const ProbedSrt probed = ProbeSrt(path);
-    EXPECT_EQ(probed.codec, "subrip") << path.toStdString();
-    ASSERT_EQ(probed.cues.size(), expected.size()) << path.toStdString();
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_NEAR(probed.cues[i].start, expected[i].start, kFrame) << "cue " << i + 1;
-        EXPECT_NEAR(probed.cues[i].end, expected[i].end, kFrame) << "cue " << i + 1;
-    }
 }
 
 class SubtitlesJobTest : public JobTest {
@@ -167,7 +123,7 @@ TEST_P(PageSubtitlesJobTest, FirstChosenLanguageIsWrittenBesideTheAvi)
     EXPECT_TRUE(JobPresenter::RemarkLines(job.Outcome()).contains(QString::fromLatin1(GetParam().line)));
     ASSERT_EQ(OutputFiles(), (QStringList{"Harbour tour.avi", "Harbour tour.srt"}));
     const QString srt = output.filePath("Harbour tour.srt");
-    ExpectSrt(srt, {{0.5, 1.25}, {5.0, 6.5}});
+    ExpectSubRip(srt, {{0.5, 1.25}, {5.0, 6.5}}, kFrame);
     const QString text = Text(srt);
     EXPECT_TRUE(text.contains(QString::fromUtf8(GetParam().text))) << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1String("<c"))) << text.toStdString();
@@ -205,7 +161,7 @@ struct StreamCase {
     QStringList languages;
     const char* line;
     const char* text;
-    Cue cue;
+    ProbedCue cue;
 };
 
 class StreamSubtitlesJobTest : public SubtitlesJobTest, public ::testing::WithParamInterface<StreamCase> {};
@@ -227,7 +183,7 @@ TEST_P(StreamSubtitlesJobTest, TaggedStreamOfTheChosenLanguageIsWritten)
     EXPECT_EQ(job.Outcome().subtitles, QString::fromLatin1(c.line));
     const QString name = c.link ? QStringLiteral("two") : QStringLiteral("Two languages");
     ASSERT_EQ(OutputFiles(), (QStringList{name + ".avi", name + ".srt"}));
-    ExpectSrt(output.filePath(name + ".srt"), {c.cue});
+    ExpectSubRip(output.filePath(name + ".srt"), {c.cue}, kFrame);
     const QString text = Text(output.filePath(name + ".srt"));
     EXPECT_TRUE(text.contains(QString::fromLatin1(c.text))) << text.toStdString();
     EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(' ').toStdString();
@@ -310,7 +266,7 @@ TEST_F(SubtitlesJobTest, SecondJobOfTheNameGetsTheNumberedSrtToo)
     EXPECT_EQ(outcomes[1].subtitles, "subtitles: de");
     EXPECT_EQ(OutputFiles(), (QStringList{"Two languages (2).avi", "Two languages (2).srt", "Two languages.avi",
                                           "Two languages.srt"}));
-    ExpectSrt(output.filePath("Two languages (2).srt"), {{0.4, 0.9}});
+    ExpectSubRip(output.filePath("Two languages (2).srt"), {{0.4, 0.9}}, kFrame);
 }
 
 }  // namespace subtitlesjob

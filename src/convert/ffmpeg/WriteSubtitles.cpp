@@ -7,6 +7,7 @@
 #include "convert/ffmpeg/Interrupt.h"
 #include "convert/ffmpeg/Status.h"
 #include "convert/ffmpeg/SubtitleText.h"
+#include "convert/ffmpeg/TimestampMap.h"
 
 #include <QFile>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr std::int64_t kUnknownDuration = 5'000'000;
 // Room for one cue's SubRip text.
 constexpr int kCueBufferSize = 256 * 1024;
+// Enough of a WebVTT file to hold its header.
+constexpr qint64 kHeaderSize = 4096;
 
 struct Cue {
     // Microseconds, on the input's clock until re-timed.
@@ -82,6 +85,8 @@ private:
         if (auto failure = OpenEncoder())
             return failure;
         if (auto failure = ReadCues())
+            return failure;
+        if (auto failure = FindStart())
             return failure;
         Retime();
         if (m_cues.empty()) {
@@ -265,19 +270,59 @@ private:
         return std::nullopt;
     }
 
-    std::int64_t Start() const
+    // Where the AVI's first picture falls on the cues' clock.
+    Status FindStart()
     {
-        if (m_options.startMicroseconds)
-            return *m_options.startMicroseconds;
-        // The AVI begins with its first picture.
-        for (unsigned i = 0; i < m_input->nb_streams; ++i) {
-            const AVStream* stream = m_input->streams[i];
+        if (m_options.startMicroseconds) {
+            m_start = *m_options.startMicroseconds;
+            return std::nullopt;
+        }
+        if (const std::optional<TimestampMap> map = HlsMap())
+            return StartByMap(*map);
+        m_start = VideoStart(m_input.get());
+        return std::nullopt;
+    }
+
+    // The AVI begins with the first picture of the input's video, if any.
+    static std::int64_t VideoStart(const AVFormatContext* input)
+    {
+        for (unsigned i = 0; i < input->nb_streams; ++i) {
+            const AVStream* stream = input->streams[i];
             if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
                 !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
                 stream->start_time != AV_NOPTS_VALUE)
                 return av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q);
         }
         return 0;
+    }
+
+    // The map of a WebVTT input whose pictures are in another file.
+    std::optional<TimestampMap> HlsMap() const
+    {
+        if (m_options.picturePath.isEmpty() || std::strcmp(m_input->iformat->name, "webvtt") != 0)
+            return std::nullopt;
+        QFile file(QFile::decodeName(m_inputPath));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return ReadTimestampMap(file.read(kHeaderSize));
+    }
+
+    // The cue time of the picture file's first picture, when that file is
+    // on the MPEG-TS clock the map names; else the cue times are the AVI's.
+    Status StartByMap(const TimestampMap& map)
+    {
+        InputFile picture;
+        picture.SetOrigin(InputOrigin::Other);
+        picture.SetUse(InputUse::Picture);
+        if (auto failure = picture.Open(m_options.picturePath, m_abort))
+            return Failure{QStringLiteral("read the video's clock"), failure->reason};
+        const AVStream* video = picture.Context()->streams[picture.VideoIndex()];
+        if (std::strcmp(picture.Context()->iformat->name, "mpegts") != 0 || video->start_time == AV_NOPTS_VALUE) {
+            m_start = 0;
+            return std::nullopt;
+        }
+        m_start = CueTimeOf(av_rescale_q(video->start_time, video->time_base, AVRational{1, 90000}), map);
+        return std::nullopt;
     }
 
     // Sorted by start, endless cues given an end, all moved onto the AVI's
@@ -294,11 +339,10 @@ private:
             if (i + 1 < m_cues.size() && m_cues[i + 1].start > cue.start)
                 cue.end = std::min(cue.end, m_cues[i + 1].start);
         }
-        const std::int64_t start = Start();
         std::vector<Cue> kept;
         for (Cue& cue : m_cues) {
-            cue.start -= start;
-            cue.end -= start;
+            cue.start -= m_start;
+            cue.end -= m_start;
             if (cue.end <= 0)
                 continue;
             cue.start = std::max<std::int64_t>(cue.start, 0);
@@ -420,6 +464,8 @@ private:
     DecodedSubtitle m_subtitle;
     TextEncoding m_encoding;
     std::vector<Cue> m_cues;
+    // The cues' time of the AVI's first picture, in microseconds.
+    std::int64_t m_start = 0;
     std::vector<std::uint8_t> m_cueBuffer;
 };
 

@@ -1,4 +1,4 @@
-#include "SyncMarks.h"
+#include "support/SyncMarks.h"
 
 #include "support/FlvFiles.h"
 
