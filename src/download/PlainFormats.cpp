@@ -24,8 +24,21 @@ QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders)
     return headers;
 }
 
+StreamTransfer::Renewal RenewalFor(const FreshFormat& fresh, const PageFormat& format)
+{
+    if (!fresh)
+        return {};
+    return [fresh, format]() -> std::optional<StreamTransfer::Renewed> {
+        const std::optional<PageFormat> got = fresh(format);
+        if (!got)
+            return std::nullopt;
+        return StreamTransfer::Renewed{got->address, StreamHeaders(got->headers),
+                                       got->fileSize > 0 ? got->fileSize : -1};
+    };
+}
+
 QString FetchPlainFormat(HttpSession& session, const QString& folder, const PageFormat& format,
-                         const std::function<void(quint64)>& onDisk)
+                         const std::function<void(quint64)>& onDisk, const FreshFormat& fresh)
 {
     TempFile file(QStringLiteral("tj"), folder);
     quint64 written = 0;
@@ -34,6 +47,7 @@ QString FetchPlainFormat(HttpSession& session, const QString& folder, const Page
         onDisk(bytes);
     });
     transfer.SetPieceBytes(format.chunkSize);
+    transfer.SetRenewal(RenewalFor(fresh, format));
     const QString subject = format.hasVideo ? kVideoStream : QStringLiteral("the sound stream");
     const HttpAnswer answer = transfer.Run(file, format.address, subject, StreamHeaders(format.headers));
     file.Close();
@@ -43,7 +57,7 @@ QString FetchPlainFormat(HttpSession& session, const QString& folder, const Page
 
 QStringList FetchPlainPair(HttpSession& session, const QString& folder, const PageFormat& picture,
                            const PageFormat& sound, const std::atomic<bool>& stop,
-                           const std::function<void(quint64)>& onBoth)
+                           const std::function<void(quint64)>& onBoth, const FreshFormat& fresh)
 {
     std::atomic<quint64> pictureBytes{0};
     std::atomic<quint64> soundBytes{0};
@@ -59,7 +73,7 @@ QStringList FetchPlainPair(HttpSession& session, const QString& folder, const Pa
             soundPath = FetchPlainFormat(soundSession, folder, sound, [&](quint64 onDisk) {
                 soundBytes = onDisk;
                 figure();
-            });
+            }, fresh);
         } catch (...) {
             soundFault = std::current_exception();
         }
@@ -70,7 +84,7 @@ QStringList FetchPlainPair(HttpSession& session, const QString& folder, const Pa
         picturePath = FetchPlainFormat(session, folder, picture, [&](quint64 onDisk) {
             pictureBytes = onDisk;
             figure();
-        });
+        }, fresh);
     } catch (...) {
         pictureFault = std::current_exception();
     }

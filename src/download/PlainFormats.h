@@ -1,6 +1,8 @@
 #pragma once
 
+#include "download/FreshFormat.h"
 #include "extractor/PageVideo.h"
+#include "fetch/StreamTransfer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,15 +24,20 @@ inline constexpr quint64 kMinStreamBytes = 12;
 // written as it comes, never decoded.
 QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders);
 
+// A stream's renewal for a page's format: the fresh format's address, its
+// headers as a stream sends them, and its size. None without fresh.
+StreamTransfer::Renewal RenewalFor(const FreshFormat& fresh, const PageFormat& format);
+
 // A page's plain file into folder over session, in the pieces the format
-// asks for; onDisk is told its bytes. Throws as a stream's transfer does,
-// and when the answer is an error or too short to be a video.
+// asks for, at a fresh address from fresh when its own expires; onDisk is
+// told its bytes. Throws as a stream's transfer does, and when the answer
+// is an error or too short to be a video.
 QString FetchPlainFormat(HttpSession& session, const QString& folder, const PageFormat& format,
-                         const std::function<void(quint64)>& onDisk);
+                         const std::function<void(quint64)>& onDisk, const FreshFormat& fresh = {});
 
 // Picture and sound at the same time, the sound over a session of its own
 // that stop ends too; onBoth is told the bytes of both. A failure of one is
 // told once the other has ended. The picture's path first.
 QStringList FetchPlainPair(HttpSession& session, const QString& folder, const PageFormat& picture,
                            const PageFormat& sound, const std::atomic<bool>& stop,
-                           const std::function<void(quint64)>& onBoth);
+                           const std::function<void(quint64)>& onBoth, const FreshFormat& fresh = {});
