@@ -3,6 +3,7 @@
 #include "convert/ConverterLoader.h"
 #include "download/AviName.h"
 #include "download/EarlyConversion.h"
+#include "download/FreshFormat.h"
 #include "download/PlainFormats.h"
 #include "download/StatusText.h"
 #include "download/StreamCheck.h"
@@ -24,6 +25,15 @@ namespace {
 
 const QString kVideoStream = QStringLiteral("the video stream");
 const QString kKeptRole = QStringLiteral("stream");
+
+// The figure goes up only: a file that starts again holds it until its new
+// bytes pass it. Either of two threads may raise it.
+void Raise(std::atomic<quint64>& figure, quint64 value)
+{
+    quint64 now = figure.load();
+    while (value > now && !figure.compare_exchange_weak(now, value)) {
+    }
+}
 
 }  // namespace
 
@@ -48,17 +58,20 @@ InputFetcher::~InputFetcher()
 }
 
 std::variant<InputOnDisk, NotAVideo> InputFetcher::FetchStream(const FetchTarget& target, qint64 pieceBytes,
+                                                              const StreamTransfer::Renewal& renewal,
                                                               const QString& keptAs)
 {
     const QString source = keptAs.isEmpty() ? target.streamUrl : keptAs;
     VideoName name = target.name;
     KeptStreamFile* file = nullptr;
+    const bool holdFigure = static_cast<bool>(renewal);
     StreamTransfer transfer(m_session, kStreamChunk, [&](quint64 onDisk) {
-        StreamOnDisk(onDisk);
+        StreamOnDisk(onDisk, holdFigure);
         if (file)
             file->OnDisk(transfer.Point());
     });
     transfer.SetPieceBytes(pieceBytes);
+    transfer.SetRenewal(renewal);
     HttpAnswer answer;
     const KeptJob* kept = m_files.Kept();
     if (kept && kept->Stream(kKeptRole, source).point.bytes > 0) {
@@ -95,6 +108,7 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
 {
     const VideoName name{page.video.title, NameRule::AnyScript};
     const QList<PageFormat>& formats = page.video.formats;
+    const FreshFormat fresh = AskAgainFor(page, m_stop);
     if (formats.size() == 1 && FetcherFor(formats.front()) == Fetcher::Stream) {
         // One file over http(s): converted as it arrives.
         FetchTarget target;
@@ -102,7 +116,8 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
         target.headers = StreamHeaders(formats.front().headers);
         target.name = name;
         target.origin = InputOrigin::Other;
-        return std::get<InputOnDisk>(FetchStream(target, formats.front().chunkSize, KeptSource(formats.front())));
+        return std::get<InputOnDisk>(FetchStream(target, formats.front().chunkSize,
+                                                 RenewalFor(fresh, formats.front()), KeptSource(formats.front())));
     }
     BeginDownload();
     if (const KeptJob* kept = m_files.Kept()) {
@@ -120,14 +135,15 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
         // Made here: the job's folder is made on first use, on this thread.
         const KeptFolder folder{m_files.Kept(), m_files.Kept() ? QString() : m_files.Folder()};
         const quint64 before = m_figures.downloaded;
-        paths = FetchPlainPair(m_session, folder, formats[0], formats[1], m_stop,
-                               [this, before](quint64 both) { m_figures.downloaded = before + both; });
+        paths = FetchPlainPair(
+            m_session, folder, formats[0], formats[1], m_stop,
+            [this, before](quint64 both) { Raise(m_figures.downloaded, before + both); }, fresh);
     } else {
         // Each file on its own into the job's folder, the picture first,
         // then the sound.
         for (const PageFormat& format : formats) {
             StopIfAsked();
-            paths << (FetcherFor(format) == Fetcher::Stream ? FetchOne(format) : FetchPieces(page, format));
+            paths << (FetcherFor(format) == Fetcher::Stream ? FetchOne(format, fresh) : FetchPieces(page, format));
         }
     }
     InputOnDisk fetched(paths.front(), name, InputOrigin::Other);
@@ -136,11 +152,12 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
     return fetched;
 }
 
-QString InputFetcher::FetchOne(const PageFormat& format)
+QString InputFetcher::FetchOne(const PageFormat& format, const FreshFormat& fresh)
 {
     const quint64 before = m_figures.downloaded;
-    return FetchPlainFormat(m_session, {m_files.Kept(), m_files.Kept() ? QString() : m_files.Folder()}, format,
-                            [this, before](quint64 onDisk) { m_figures.downloaded = before + onDisk; });
+    return FetchPlainFormat(
+        m_session, {m_files.Kept(), m_files.Kept() ? QString() : m_files.Folder()}, format,
+        [this, before](quint64 onDisk) { Raise(m_figures.downloaded, before + onDisk); }, fresh);
 }
 
 QString InputFetcher::FetchPieces(const ResolvedInput& page, const PageFormat& format)
@@ -201,9 +218,12 @@ KeptStreamFile& InputFetcher::BeginStream(VideoName& name, InputOrigin origin, c
     return file;
 }
 
-void InputFetcher::StreamOnDisk(quint64 bytes)
+void InputFetcher::StreamOnDisk(quint64 bytes, bool holdFigure)
 {
-    m_figures.downloaded = bytes;
+    if (holdFigure)
+        Raise(m_figures.downloaded, bytes);
+    else
+        m_figures.downloaded = bytes;
     if (m_early)
         m_early->OnDisk(bytes);
 }

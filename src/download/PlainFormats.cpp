@@ -36,8 +36,21 @@ QList<QByteArray> StreamHeaders(const QList<QByteArray>& pageHeaders)
     return headers;
 }
 
+StreamTransfer::Renewal RenewalFor(const FreshFormat& fresh, const PageFormat& format)
+{
+    if (!fresh)
+        return {};
+    return [fresh, format]() -> std::optional<StreamTransfer::Renewed> {
+        const std::optional<PageFormat> got = fresh(format);
+        if (!got)
+            return std::nullopt;
+        return StreamTransfer::Renewed{got->address, StreamHeaders(got->headers),
+                                       got->fileSize > 0 ? got->fileSize : -1};
+    };
+}
+
 QString FetchPlainFormat(HttpSession& session, const KeptFolder& where, const PageFormat& format,
-                         const std::function<void(quint64)>& onDisk)
+                         const std::function<void(quint64)>& onDisk, const FreshFormat& fresh)
 {
     KeptStreamFile file(where.kept, KeptRole(format), KeptSource(format), where.folder);
     quint64 written = 0;
@@ -47,6 +60,7 @@ QString FetchPlainFormat(HttpSession& session, const KeptFolder& where, const Pa
         file.OnDisk(transfer.Point());
     });
     transfer.SetPieceBytes(format.chunkSize);
+    transfer.SetRenewal(RenewalFor(fresh, format));
     transfer.ResumeFrom(file.Resumed());
     written = file.Resumed().bytes;
     if (written > 0)
@@ -60,7 +74,7 @@ QString FetchPlainFormat(HttpSession& session, const KeptFolder& where, const Pa
 
 QStringList FetchPlainPair(HttpSession& session, const KeptFolder& folder, const PageFormat& picture,
                            const PageFormat& sound, const std::atomic<bool>& stop,
-                           const std::function<void(quint64)>& onBoth)
+                           const std::function<void(quint64)>& onBoth, const FreshFormat& fresh)
 {
     std::atomic<quint64> pictureBytes{0};
     std::atomic<quint64> soundBytes{0};
@@ -76,7 +90,7 @@ QStringList FetchPlainPair(HttpSession& session, const KeptFolder& folder, const
             soundPath = FetchPlainFormat(soundSession, folder, sound, [&](quint64 onDisk) {
                 soundBytes = onDisk;
                 figure();
-            });
+            }, fresh);
         } catch (...) {
             soundFault = std::current_exception();
         }
@@ -87,7 +101,7 @@ QStringList FetchPlainPair(HttpSession& session, const KeptFolder& folder, const
         picturePath = FetchPlainFormat(session, folder, picture, [&](quint64 onDisk) {
             pictureBytes = onDisk;
             figure();
-        });
+        }, fresh);
     } catch (...) {
         pictureFault = std::current_exception();
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "download/FreshFormat.h"
 #include "extractor/PageVideo.h"
+#include "fetch/StreamTransfer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,16 +37,21 @@ QString KeptSource(const PageFormat& format);
 // And the role it is kept under: "picture" or "sound".
 QString KeptRole(const PageFormat& format);
 
+// A stream's renewal for a page's format: the fresh format's address, its
+// headers as a stream sends them, and its size. None without fresh.
+StreamTransfer::Renewal RenewalFor(const FreshFormat& fresh, const PageFormat& format);
+
 // A page's plain file into its folder over session, going on from what an
-// earlier run kept of it, in the pieces the format
-// asks for; onDisk is told its bytes. Throws as a stream's transfer does,
-// and when the answer is an error or too short to be a video.
+// earlier run kept of it, in the pieces the format asks for, at a fresh
+// address from fresh when its own expires; onDisk is told its bytes.
+// Throws as a stream's transfer does, and when the answer is an error or
+// too short to be a video.
 QString FetchPlainFormat(HttpSession& session, const KeptFolder& where, const PageFormat& format,
-                         const std::function<void(quint64)>& onDisk);
+                         const std::function<void(quint64)>& onDisk, const FreshFormat& fresh = {});
 
 // Picture and sound at the same time, the sound over a session of its own
 // that stop ends too; onBoth is told the bytes of both. A failure of one is
 // told once the other has ended. The picture's path first.
 QStringList FetchPlainPair(HttpSession& session, const KeptFolder& folder, const PageFormat& picture,
                            const PageFormat& sound, const std::atomic<bool>& stop,
-                           const std::function<void(quint64)>& onBoth);
+                           const std::function<void(quint64)>& onBoth, const FreshFormat& fresh = {});

@@ -26,7 +26,13 @@ PageExtraction Make(Kind kind, QString reason = {}, QString note = {})
     return result;
 }
 
-QStringList Arguments(const QString& address, ConvertProfile profile, const ExtractionLimits& limits,
+// -f and -S with their values.
+QStringList Selection(ConvertProfile profile)
+{
+    return QStringList{QStringLiteral("-f"), FormatSelection(profile)} + FormatSorting(profile);
+}
+
+QStringList Arguments(const QString& address, const QStringList& selection, const ExtractionLimits& limits,
                       int playlistItem)
 {
     QStringList arguments{QStringLiteral("--ignore-config"),
@@ -34,10 +40,8 @@ QStringList Arguments(const QString& address, ConvertProfile profile, const Extr
                           QStringLiteral("--socket-timeout"),
                           QString::number(limits.socketTimeout.count()),
                           QStringLiteral("--no-playlist"),
-                          QStringLiteral("-J"),
-                          QStringLiteral("-f"),
-                          FormatSelection(profile)};
-    arguments << FormatSorting(profile);
+                          QStringLiteral("-J")};
+    arguments << selection;
     // A list answers with its entries' pages only, not each one read.
     if (playlistItem > 0)
         arguments << QStringLiteral("--playlist-items") << QString::number(playlistItem);
@@ -121,6 +125,37 @@ PageExtraction FromItemAnswer(const QString& program, YtDlpAnswer answer, int pl
                                   .arg(playlistItem));
 }
 
+PageExtraction Extract(const ExtractorProgram& program, const QString& address, const QStringList& selection,
+                       const std::atomic<bool>& abort, const ExtractionLimits& limits, int playlistItem)
+{
+    if (program.state != ExtractorProgram::State::Ready)
+        return Unavailable(program.state);
+    ProcessLimits processLimits;
+    processLimits.overall = limits.overall;
+    const ProcessResult run = RunChildProcess(
+        program.path, program.arguments + Arguments(address, selection, limits, playlistItem), processLimits, abort);
+    if (run.end == ProcessResult::End::Aborted || abort.load())
+        return Make(Kind::Aborted);
+    if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
+        return FromFailure(program.path, run, limits, abort);
+    YtDlpAnswer answer = ReadYtDlpAnswer(run.output);
+    if (playlistItem > 0)
+        return FromItemAnswer(program.path, std::move(answer), playlistItem, abort);
+    if (std::holds_alternative<NoVideo>(answer))
+        return Make(Kind::Unsupported);
+    if (const auto* error = std::get_if<AnswerError>(&answer))
+        return Failed(program.path, error->reason, abort);
+    if (auto* video = std::get_if<PageVideo>(&answer))
+        return Checked(std::move(*video));
+    const PageList& list = std::get<PageList>(answer);
+    // One entry that the listing only named: read it on its own.
+    if (list.entries.size() == 1)
+        return Extract(program, address, selection, abort, limits, list.entries.front().position);
+    PageExtraction several = Make(Kind::Several);
+    several.entries = list.entries;
+    return several;
+}
+
 }  // namespace
 
 QString FormatSelection(ConvertProfile profile)
@@ -145,30 +180,11 @@ PageExtraction ExtractPageVideo(const ExtractorProgram& program, const QString& 
                                 ConvertProfile profile, const std::atomic<bool>& abort,
                                 const ExtractionLimits& limits, int playlistItem)
 {
-    if (program.state != ExtractorProgram::State::Ready)
-        return Unavailable(program.state);
-    ProcessLimits processLimits;
-    processLimits.overall = limits.overall;
-    const ProcessResult run = RunChildProcess(program.path, program.arguments + Arguments(address, profile, limits, playlistItem),
-                                                  processLimits, abort);
-    if (run.end == ProcessResult::End::Aborted || abort.load())
-        return Make(Kind::Aborted);
-    if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
-        return FromFailure(program.path, run, limits, abort);
-    YtDlpAnswer answer = ReadYtDlpAnswer(run.output);
-    if (playlistItem > 0)
-        return FromItemAnswer(program.path, std::move(answer), playlistItem, abort);
-    if (std::holds_alternative<NoVideo>(answer))
-        return Make(Kind::Unsupported);
-    if (const auto* error = std::get_if<AnswerError>(&answer))
-        return Failed(program.path, error->reason, abort);
-    if (auto* video = std::get_if<PageVideo>(&answer))
-        return Checked(std::move(*video));
-    const PageList& list = std::get<PageList>(answer);
-    // One entry that the listing only named: read it on its own.
-    if (list.entries.size() == 1)
-        return ExtractPageVideo(program, address, profile, abort, limits, list.entries.front().position);
-    PageExtraction several = Make(Kind::Several);
-    several.entries = list.entries;
-    return several;
+    return Extract(program, address, Selection(profile), abort, limits, playlistItem);
+}
+
+PageExtraction ExtractPageFormat(const ExtractorProgram& program, const QString& address, const QString& formatId,
+                                 const std::atomic<bool>& abort, const ExtractionLimits& limits, int playlistItem)
+{
+    return Extract(program, address, {QStringLiteral("-f"), formatId}, abort, limits, playlistItem);
 }

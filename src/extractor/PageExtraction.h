@@ -89,6 +89,13 @@ PageExtraction ExtractPageVideo(const ExtractorProgram& program, const QString& 
                                 ConvertProfile profile, const std::atomic<bool>& abort,
                                 const ExtractionLimits& limits = {}, int playlistItem = 0);
 
+// The one format formatId of the video at address, asked for afresh (its
+// address expires): as ExtractPageVideo, with `-f FORMATID` for the
+// profile's selection and sorting. Found holds that format alone.
+PageExtraction ExtractPageFormat(const ExtractorProgram& program, const QString& address, const QString& formatId,
+                                 const std::atomic<bool>& abort, const ExtractionLimits& limits = {},
+                                 int playlistItem = 0);
+
 // yt-dlp's format selection for a profile: for Player the best picture at
 // most 576 lines high (or of unknown height), with the best sound when they
 // come apart, else the best file with both as high at most, else the best;

@@ -20,6 +20,8 @@ struct PageFormat {
     // ask for (the site serves bounded ranges fast, anything else slowly);
     // 0 when the format does not say.
     qint64 chunkSize = 0;
+    // filesize: the file's exact size in bytes; 0 when not given.
+    qint64 fileSize = 0;
 };
 
 // The video yt-dlp chose on a page: what the job needs to fetch it.

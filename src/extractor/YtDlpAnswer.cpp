@@ -75,6 +75,8 @@ PageFormat FormatOf(const QJsonObject& format, const QJsonObject& video)
     const double chunk =
         format.value(QLatin1String("downloader_options")).toObject().value(QLatin1String("http_chunk_size")).toDouble();
     found.chunkSize = chunk >= 1 ? static_cast<qint64>(chunk) : 0;
+    const double size = format.value(QLatin1String("filesize")).toDouble();
+    found.fileSize = size >= 1 ? static_cast<qint64>(size) : 0;
     return found;
 }
 

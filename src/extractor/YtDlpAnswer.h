@@ -24,7 +24,8 @@ using YtDlpAnswer = std::variant<PageVideo, PageList, NoVideo, AnswerError>;
 
 // Reads a video's chosen formats in either of yt-dlp's shapes: one format's
 // fields at the top level of the video (url, protocol, ext, format_id,
-// vcodec, acodec, http_headers, cookies, downloader_options.http_chunk_size),
+// vcodec, acodec, http_headers, cookies, downloader_options.http_chunk_size,
+// filesize),
 // or each of "requested_formats"
 // with the same fields (video-only ones first). A header whose name or value
 // would break its line (CR, LF, NUL, a ":" in the name) is dropped. A format

@@ -1,7 +1,10 @@
 #include "fetch/StreamTransfer.h"
 
+#include "fetch/AddressExpiry.h"
 #include "platform/Errors.h"
 #include "platform/RetryingGet.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <optional>
@@ -76,16 +79,25 @@ StreamTransfer::Judged StreamTransfer::RunJudged(const QString& url, const QStri
 HttpAnswer StreamTransfer::Retried(const QString& url, const QString& subject, const QList<QByteArray>& headers,
                                    std::function<HttpAnswer()> made)
 {
+    // A fresh address stands for these from then on.
+    QString address = url;
+    QList<QByteArray> sent = headers;
     return GetWithRetries(
         m_session.Retries(), m_session.AbortFlag(), subject,
         [&] {
             // The attempt made already stands for the first one, once.
-            HttpAnswer answer = made ? std::exchange(made, nullptr)() : Attempt(url, headers);
-            if (m_misfit && !m_startedAgain) {
-                // Once: from nothing, without Range.
-                m_startedAgain = true;
-                StartAgain();
-                answer = Attempt(url, headers);
+            HttpAnswer answer = made ? std::exchange(made, nullptr)() : Attempt(address, sent);
+            for (;;) {
+                if (Renew(answer, address, sent, subject)) {
+                    answer = Attempt(address, sent);
+                } else if (m_misfit && !m_startedAgain) {
+                    // Once: from nothing, without Range.
+                    m_startedAgain = true;
+                    StartAgain();
+                    answer = Attempt(address, sent);
+                } else {
+                    break;
+                }
             }
             if (m_misfit) {
                 throw InternetError(
@@ -103,10 +115,17 @@ HttpAnswer StreamTransfer::Attempt(const QString& url, const QList<QByteArray>& 
 {
     if (m_pieceBytes > 0)
         return PiecesAttempt(url, headers);
+    if (Expiring(url)) {
+        m_expired = true;
+        m_misfit = false;
+        return {};
+    }
     HttpSession::Request request{url, headers, [this](const HttpAnswer& answer) { return Accept(answer); }};
-    m_asked = m_onDisk > 0 && !m_validator.isEmpty() ? m_onDisk : 0;
+    m_asked = m_onDisk > 0 && (!m_validator.isEmpty() || m_renamed) ? m_onDisk : 0;
     if (m_asked > 0) {
-        request.headers << "Range: bytes=" + QByteArray::number(m_asked) + '-' << "If-Range: " + m_validator;
+        request.headers << "Range: bytes=" + QByteArray::number(m_asked) + '-';
+        if (!m_validator.isEmpty())
+            request.headers << "If-Range: " + m_validator;
     }
     m_answered = false;
     m_misfit = false;
@@ -123,6 +142,11 @@ HttpAnswer StreamTransfer::Attempt(const QString& url, const QList<QByteArray>& 
 HttpAnswer StreamTransfer::PiecesAttempt(const QString& url, const QList<QByteArray>& headers)
 {
     for (;;) {
+        if (Expiring(url)) {
+            m_expired = true;
+            m_misfit = false;
+            return {};
+        }
         const HttpAnswer answer = PieceRequest(url, headers);
         // Anything but a fitting piece (a whole file, an error page, a
         // misfit) ends the attempt as a single request's answer would.
@@ -243,6 +267,10 @@ bool StreamTransfer::Accept(const HttpAnswer& answer)
     if (answer.status == 206) {
         if (m_total < 0)
             m_total = answer.range->total;
+        if (std::exchange(m_renamed, false)) {
+            m_etag = answer.etag;
+            m_validator = ValidatorOf(answer);
+        }
         return true;
     }
     return AcceptWhole(answer);
@@ -257,6 +285,7 @@ bool StreamTransfer::AcceptWhole(const HttpAnswer& answer)
     m_etag = answer.etag;
     m_validator = ValidatorOf(answer);
     m_total = answer.contentLength;
+    m_renamed = false;
     return true;
 }
 
@@ -269,8 +298,9 @@ bool StreamTransfer::AcceptPiece(const HttpAnswer& answer)
     if (answer.status < 200 || answer.status >= 300)
         return false;
     if (answer.status == 206) {
-        // The first piece names the file that the others must belong to.
-        if (m_asked == 0) {
+        // The first piece names the file that the others must belong to,
+        // and so does the first at a fresh address.
+        if (m_asked == 0 || std::exchange(m_renamed, false)) {
             m_etag = answer.etag;
             m_validator = ValidatorOf(answer);
             m_total = answer.range->total;
@@ -302,6 +332,7 @@ void StreamTransfer::Write(const char* data, std::size_t size)
         const std::size_t piece = std::min(size, m_chunk);
         m_file->Write(data, piece);
         m_onDisk += piece;
+        m_gotBytes = true;
         if (m_onDiskChanged)
             m_onDiskChanged(m_onDisk);
         data += piece;
@@ -320,6 +351,7 @@ void StreamTransfer::StartAgain()
     m_validator.clear();
     m_etag.clear();
     m_total = -1;
+    m_renamed = false;
 }
 
 bool StreamTransfer::Progressed()
@@ -327,4 +359,47 @@ bool StreamTransfer::Progressed()
     const bool progressed = m_onDisk > m_mostOnDisk;
     m_mostOnDisk = std::max(m_mostOnDisk, m_onDisk);
     return progressed;
+}
+
+bool StreamTransfer::Expiring(const QString& url) const
+{
+    return m_renewal && m_renewals < kMostRenewals && AddressExpired(url, QDateTime::currentSecsSinceEpoch());
+}
+
+bool StreamTransfer::Renew(const HttpAnswer& answer, QString& url, QList<QByteArray>& headers, const QString& subject)
+{
+    const bool expired = std::exchange(m_expired, false);
+    // A refusal before any byte is the address's own answer, as without
+    // renewal: only an address that served the file has expired.
+    const bool refused = (answer.status == 403 || answer.status == 410) && m_gotBytes;
+    if (!m_renewal || (!expired && !refused))
+        return false;
+    if (m_renewals >= kMostRenewals) {
+        throw InternetError(QStringLiteral("the server answered %1 for %2, after %3 fresh addresses")
+                                .arg(answer.Text(), subject)
+                                .arg(m_renewals)
+                                .toStdString());
+    }
+    ++m_renewals;
+    const std::optional<Renewed> fresh = m_renewal();
+    if (!fresh) {
+        // Nothing better, now or later: an expired address is asked as it
+        // is, and a refusal stands.
+        m_renewal = nullptr;
+        return expired;
+    }
+    url = fresh->url;
+    headers = fresh->headers;
+    if (fresh->size >= 0 && m_total >= 0 && fresh->size != m_total) {
+        StartAgain();
+    } else {
+        // The same file, as far as its size tells; the fresh address's
+        // first answer names it from then on.
+        m_etag.clear();
+        m_validator.clear();
+        m_renamed = m_onDisk > 0;
+    }
+    // The fresh address's answers may fit where the old one's did not.
+    m_startedAgain = false;
+    return true;
 }

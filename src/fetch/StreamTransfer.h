@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 // Downloads a stream into a file, trying again after network faults as the
 // session's retry policy says. After a cut it asks for the rest only
@@ -25,6 +26,9 @@
 // the playing rate. Each piece must answer with the range asked, of the same
 // file; a server that sends the whole file instead is read from where the
 // file on disk ends when its validators and length show the same file.
+//
+// An address that expires (see SetRenewal) is exchanged for a fresh one of
+// the same file, and the transfer goes on from the bytes on disk.
 //
 // A link that only its answer explains is judged first: the first answer's
 // head and first bytes are held until they tell whether it is a video, and
@@ -46,6 +50,21 @@ public:
         HttpAnswer answer;
     };
 
+    // A fresh address for the file.
+    struct Renewed {
+        QString url;
+        // Every request sends these instead of the old address's.
+        QList<QByteArray> headers;
+        // The file's size as the fresh address's source tells it; -1 when
+        // it does not.
+        qint64 size = -1;
+    };
+    // Gives a fresh address, or nullopt when there is none; whatever it
+    // throws ends the transfer.
+    using Renewal = std::function<std::optional<Renewed>()>;
+    // Fresh addresses asked for at most, for one file.
+    static constexpr int kMostRenewals = 3;
+
     // Writes reach the file in pieces of at most chunkBytes.
     StreamTransfer(HttpSession& session, std::size_t chunkBytes, OnDisk onDisk);
 
@@ -59,6 +78,15 @@ public:
     void ResumeFrom(const ResumePoint& point);
     // Where the stream stands now; safe from the OnDisk callback.
     ResumePoint Point() const { return {m_onDisk, m_validator, m_etag, m_total}; }
+
+    // Asks renewal for a fresh address when the address answers 403 or 410
+    // after bytes of the file arrived, or when its expire= time has passed
+    // before a request. The bytes on disk stay when the fresh size is the
+    // one known, else (or when the fresh address's answer shows another
+    // size) the file starts again. After kMostRenewals, a 403 or 410 ends
+    // the transfer with an InternetError; an expired address is asked as
+    // it is. Without a fresh address the answer stands, as without renewal.
+    void SetRenewal(Renewal renewal) { m_renewal = std::move(renewal); }
 
     // The final answer: a 2xx whose whole body is in the file, or a 3xx/4xx
     // whose body was not written. Throws InternetError when the attempts run
@@ -107,6 +135,11 @@ private:
     void Write(const char* data, std::size_t size);
     void StartAgain();
     bool Progressed();
+    // An address to exchange before it is asked; and the exchange, after an
+    // attempt that ended expired or refused: whether to attempt again, at
+    // url with headers.
+    bool Expiring(const QString& url) const;
+    bool Renew(const HttpAnswer& answer, QString& url, QList<QByteArray>& headers, const QString& subject);
 
     HttpSession& m_session;
     // Null until a judged transfer's verdict.
@@ -143,4 +176,14 @@ private:
     HttpAnswer m_head;
     QByteArray m_held;
     ProbeVerdict m_verdict;
+
+    // Fresh addresses: the hook, how many were asked for, whether the
+    // attempt stopped before an expired address, whether any byte of the
+    // file arrived, and whether the next answer names the file on disk
+    // anew (the old validators mean nothing to a fresh address).
+    Renewal m_renewal;
+    int m_renewals = 0;
+    bool m_expired = false;
+    bool m_gotBytes = false;
+    bool m_renamed = false;
 };

@@ -62,6 +62,8 @@ std::optional<ResolvedInput> AskExtractor(Walk& walk, int position)
         found.kind = ResolvedInput::Kind::PageVideo;
         found.video = std::move(page.video);
         found.extractor = program;
+        found.pageAddress = walk.request.typed;
+        found.pagePosition = position;
         return found;
     case PageExtraction::Kind::Several:
         found.kind = ResolvedInput::Kind::PageList;

@@ -30,6 +30,10 @@ struct ResolvedInput {
     // the formats that come in pieces).
     PageVideo video;
     ExtractorProgram extractor;
+    // PageVideo: the page yt-dlp read and the video of it (0: the page as
+    // typed), to ask again when an address expires.
+    QString pageAddress;
+    int pagePosition = 0;
     // PageList.
     QList<PageEntry> videos;
     // Search: why nothing was found, for the log (often empty), and the

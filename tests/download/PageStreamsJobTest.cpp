@@ -20,10 +20,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -207,13 +210,10 @@ class ChunkedFormatsJobTest : public JobTest {
 protected:
     ChunkedFormatsJobTest()
     {
-        // Every picture a key frame: a file of several pieces.
-        const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "1", "-f", "mp4"};
-        const QString picture = MakeMarkedClip(fixtures.filePath("135.mp4"), {4, 25, 2, -1, h264});
-        const QString sound = MakeMarkedClip(fixtures.filePath("140.m4a"), {4, 25, -1, 2, {"-c:a", "aac", "-f", "mp4"}});
+        picture = MakeMarkedClip(fixtures.filePath("135.mp4"), {4, 25, 2, -1, kH264});
+        sound = MakeMarkedClip(fixtures.filePath("140.m4a"), {4, 25, -1, 2, {"-c:a", "aac", "-f", "mp4"}});
         for (const QString& file : {picture, sound})
             EXPECT_GT(QFileInfo(file).size(), 3 * kChunk) << file.toStdString();
-        std::map<std::string, ShapedSource> sources;
         for (const std::string id : {"18", "134", "135", "244", "140", "251"}) {
             const QString& file = YouTubeFormats().at(id).height > 0 ? picture : sound;
             logs[id] = ServePieces(server, ShapedUrl(id), file, kChunk);
@@ -224,6 +224,13 @@ protected:
         server.Serve(kWatchPage, "<html><head><title>Shaped</title></head><body>a player</body></html>");
     }
 
+    // Every picture a key frame: a file of several pieces.
+    inline static const QStringList kH264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                          "-g", "1", "-f", "mp4"};
+
+    QString picture;
+    QString sound;
+    std::map<std::string, ShapedSource> sources;
     std::map<std::string, std::shared_ptr<PieceLog>> logs;
 };
 
@@ -275,5 +282,177 @@ TEST_F(ChunkedFormatsJobTest, PictureAndSoundAreFetchedAtTheSameTime)
     EXPECT_EQ(job.Outcome().bytes, static_cast<quint64>(qint64(picture.size()) + soundSize));
     EXPECT_EQ(OutputFiles().size(), 1);
 }
+
+// --- addresses that expire ---------------------------------------------------
+
+// What the page gives for the changing format at one reading.
+struct Lease {
+    // Requests answered before every further one is refused with 403 (-1:
+    // none is).
+    int refuseAfter = -1;
+    // Its address's expire=.
+    qint64 expire = 1999999999;
+    // Another, longer file in the format's place (and its size).
+    bool otherFile = false;
+};
+
+struct FreshCase {
+    const char* name;
+    // The page's formats (18 alone: one file with both), and the one whose
+    // address changes with each reading of the page.
+    std::vector<std::string> ids;
+    std::string changing;
+    std::vector<Lease> leases;
+    // yt-dlp's readings of the page, the job's own first among them.
+    int readings;
+    // The first range each lease's address was asked; "" for never.
+    std::vector<std::string> firstRanges;
+    // Empty: converted. Else the failure's reason.
+    const char* reason = "";
+};
+
+void PrintTo(const FreshCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string LeaseUrl(const std::string& id, std::size_t lease, qint64 expire)
+{
+    return "http://rr1.googlevideo.example/videoplayback?itag=" + id + "&lease=" + std::to_string(lease) +
+           "&expire=" + std::to_string(expire);
+}
+
+class FreshAddressJobTest : public ChunkedFormatsJobTest, public ::testing::WithParamInterface<FreshCase> {
+protected:
+    FreshAddressJobTest()
+    {
+        // The one file with both, for a page that has no other.
+        const QString both = MakeMarkedClip(fixtures.filePath("18.mp4"), {4, 25, 2, 2, kH264 + QStringList{"-c:a", "aac"}});
+        logs["18"] = ServePieces(server, ShapedUrl("18"), both, kChunk);
+        for (auto& [id, source] : sources) {
+            files[id] = id == "18" ? both : YouTubeFormats().at(id).height > 0 ? picture : sound;
+            source.filesize = QFileInfo(files.at(id)).size();
+        }
+    }
+
+    // The answer of the page with only ids, changed as given; its path.
+    QString Answer(const QString& name, const std::vector<std::string>& ids,
+                   const std::map<std::string, ShapedSource>& changed = {})
+    {
+        std::map<std::string, ShapedSource> chosen;
+        for (const std::string& id : ids)
+            chosen[id] = changed.count(id) ? changed.at(id) : sources.at(id);
+        return WriteFixture(fixtures.filePath(name), YouTubeAnswer(chosen));
+    }
+
+    // The one AVI's digest; the AVI goes.
+    QByteArray TakeAvi()
+    {
+        const QStringList avis = OutputFiles();
+        if (avis.size() != 1)
+            return {};
+        const QString path = output.filePath(avis[0]);
+        const QByteArray digest = StateOf(path).sha256;
+        QFile::remove(path);
+        return digest;
+    }
+
+    std::map<std::string, QString> files;
+};
+
+// A format whose address expires or is refused goes on at the address of a
+// new reading of the page; what reaches the converter is the file as an
+// uncut run has it, or another file whole.
+TEST_P(FreshAddressJobTest, GoesOnAtAFreshAddress)
+{
+    const FreshCase& c = GetParam();
+    const bool another = std::any_of(c.leases.begin(), c.leases.end(), [](const Lease& l) { return l.otherFile; });
+    QByteArray uncut;
+    if (*c.reason == '\0' && !another) {
+        SetExtractor(WriteSelectingStandIn(fixtures.filePath("yt-dlp-uncut"), Answer("uncut.json", c.ids)));
+        ASSERT_EQ(RunJob(kWatchPage), kConvertedRun) << job.Outcome().Remark().toStdString();
+        uncut = TakeAvi();
+        ASSERT_FALSE(uncut.isEmpty());
+    }
+    const QString longer = another ? MakeMarkedClip(fixtures.filePath("longer.mp4"), {6, 25, 2, -1, kH264}) : QString();
+    QStringList answers;
+    std::vector<std::shared_ptr<PieceLog>> leaseLogs;
+    for (std::size_t n = 0; n < c.leases.size(); ++n) {
+        const Lease& lease = c.leases[n];
+        const QString file = lease.otherFile ? longer : files.at(c.changing);
+        const std::string url = LeaseUrl(c.changing, n + 1, lease.expire);
+        leaseLogs.push_back(ServePieces(server, url, file, kChunk, lease.refuseAfter));
+        answers << Answer(QStringLiteral("answer-%1.json").arg(n + 1), c.ids,
+                          {{c.changing, {url, QFileInfo(file).size(), kChunk}}});
+    }
+    const QString standIn = WriteSelectingStandIn(fixtures.filePath("yt-dlp"), answers);
+    SetExtractor(standIn);
+
+    // The figure, watched while the job runs: it never goes back.
+    std::atomic<bool> ended{false};
+    std::vector<quint64> figures;
+    std::thread watch([&] {
+        while (!ended) {
+            if (job.Stage() == JobStage::Downloading)
+                figures.push_back(job.Downloaded());
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const Messages messages = RunJob(kWatchPage);
+    ended = true;
+    watch.join();
+
+    EXPECT_EQ(StandInRuns(standIn), c.readings);
+    for (std::size_t n = 0; n < c.leases.size(); ++n) {
+        const std::vector<std::string> asked = leaseLogs[n]->Ranges();
+        EXPECT_EQ(asked.empty() ? "" : asked.front(), c.firstRanges.at(n)) << "lease " << n + 1;
+        for (const std::string& range : asked)
+            EXPECT_TRUE(IsBoundedRange(range, kChunk)) << "lease " << n + 1 << ": " << range;
+    }
+    EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end()));
+    if (*c.reason != '\0') {
+        EXPECT_EQ(job.Outcome().error, JobError::Internet);
+        EXPECT_EQ(job.Outcome().reason, c.reason);
+        EXPECT_TRUE(OutputFiles().isEmpty());
+        return;
+    }
+    ASSERT_EQ(messages, kConvertedRun) << job.Outcome().Remark().toStdString();
+    if (!another) {
+        EXPECT_EQ(TakeAvi(), uncut);
+        return;
+    }
+    // The longer picture alone, whole: none of the first file's bytes.
+    const QString avi = output.filePath(OutputFiles().value(0));
+    EXPECT_TRUE(FfmpegDecodeErrors(avi).isEmpty());
+    const ProbeInfo probe = ProbeFile(avi);
+    ASSERT_NE(probe.Find("video"), nullptr);
+    EXPECT_NEAR(probe.Find("video")->frames, 6 * 25, 2);
+}
+
+const std::vector<std::string> kPair{"18", "134", "135", "244", "140", "251"};
+const std::vector<std::string> kOneFile{"18"};
+const Lease kRefusedAfterTwo{2};
+const Lease kRefused{0};
+const Lease kWhole{};
+const std::string kFirst = "bytes=0-1023";
+const std::string kThird = "bytes=2048-3071";
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, FreshAddressJobTest,
+    ::testing::Values(
+        FreshCase{"PictureRefusedAfterTwoPiecesGoesOn", kPair, "135", {kRefusedAfterTwo, kWhole}, 2, {kFirst, kThird}},
+        FreshCase{"SoundRefusedAfterTwoPiecesGoesOn", kPair, "140", {kRefusedAfterTwo, kWhole}, 2, {kFirst, kThird}},
+        FreshCase{"OneFileRefusedAfterTwoPiecesGoesOn", kOneFile, "18", {kRefusedAfterTwo, kWhole}, 2,
+                  {kFirst, kThird}},
+        FreshCase{"ExpiredBeforeItsFirstRequestIsNeverAsked", kPair, "135", {Lease{-1, 1000}, kWhole}, 2,
+                  {"", kFirst}},
+        FreshCase{"AnotherSizeStartsAgain", kPair, "135", {kRefusedAfterTwo, Lease{-1, 1999999999, true}}, 2,
+                  {kFirst, kFirst}},
+        FreshCase{"RefusedAtThreeFreshAddressesFails", kPair, "135",
+                  {kRefusedAfterTwo, kRefused, kRefused, kRefused, kWhole}, 4, {kFirst, kThird, kThird, kThird, ""},
+                  "the server answered 403 Forbidden for the video stream, after 3 fresh addresses"},
+        FreshCase{"RefusedAtTheFirstRequestFails", kPair, "135", {kRefused, kWhole}, 1, {kFirst, ""},
+                  "the server answered 403 Forbidden for the video stream"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

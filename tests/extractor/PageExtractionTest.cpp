@@ -258,6 +258,34 @@ TEST_F(PageExtractionTest, ProfileChoosesAmongYouTubeFormats)
     }
 }
 
+// Asked again for one format (its address expired), the page gives that one
+// alone with its address and size, whatever the profile would choose; a
+// format the page no longer has is a failure.
+TEST_F(PageExtractionTest, AskedAgainGivesTheOneFormat)
+{
+    std::map<std::string, ShapedSource> sources;
+    for (const std::string id : {"18", "135", "140"})
+        sources[id] = {"https://rr1.googlevideo.example/videoplayback?itag=" + id + "&expire=1999999999",
+                       100000 + std::stoll(id), 10 << 20};
+    const QString answer = WriteFixture(folder.filePath(QStringLiteral("answer.json")), YouTubeAnswer(sources));
+    const ExtractorProgram standIn =
+        FindExtractorProgram(WriteSelectingStandIn(folder.filePath(QStringLiteral("yt-dlp")), answer));
+    const QString page = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    for (const std::string id : {"18", "140"}) {
+        const PageExtraction again = ExtractPageFormat(standIn, page, QString::fromStdString(id), abort);
+        ASSERT_EQ(again.kind, ExtractionKind::Found) << id << ": " << again.reason.toStdString();
+        ASSERT_EQ(again.video.formats.size(), 1) << id;
+        const PageFormat& format = again.video.formats.front();
+        EXPECT_EQ(format.formatId.toStdString(), id);
+        EXPECT_EQ(format.address.toStdString(), sources.at(id).url);
+        EXPECT_EQ(format.fileSize, sources.at(id).filesize);
+        EXPECT_EQ(format.chunkSize, 10 << 20);
+    }
+    const PageExtraction gone = ExtractPageFormat(standIn, page, QStringLiteral("137"), abort);
+    EXPECT_EQ(gone.kind, ExtractionKind::Failed);
+    EXPECT_TRUE(gone.reason.contains(QStringLiteral("not available"))) << gone.reason.toStdString();
+}
+
 // A master playlist with a variant above 576 lines and one below: the player
 // profile takes the one below, the original the best.
 TEST_F(PageExtractionTest, ProfileChoosesAmongHlsVariants)

@@ -79,6 +79,7 @@ TEST(YtDlpAnswer, FormatsInEitherShape)
         bool video;
         bool audio;
         qint64 chunk = 0;
+        qint64 size = 0;
     };
     const struct {
         const char* name;
@@ -112,18 +113,20 @@ TEST(YtDlpAnswer, FormatsInEitherShape)
                     "vcodec": "avc1", "acodec": "none"}]})json",
          {{"https://a.example/v.mp4", "https", "mp4", "137", true, false},
           {"https://a.example/a.m4a", "https", "m4a", "140", false, true}}},
-        {"each format's own piece size",
+        {"each format's own piece size and file size",
          R"json({"title": "t", "requested_formats": [
                    {"url": "https://a.example/v.mp4", "protocol": "https", "ext": "mp4", "format_id": "135",
-                    "vcodec": "avc1", "acodec": "none", "downloader_options": {"http_chunk_size": 10485760}},
+                    "vcodec": "avc1", "acodec": "none", "downloader_options": {"http_chunk_size": 10485760},
+                    "filesize": 7340032},
                    {"url": "https://a.example/a.m4a", "protocol": "https", "ext": "m4a", "format_id": "140",
-                    "vcodec": "none", "acodec": "mp4a", "downloader_options": {"http_chunk_size": "big"}}]})json",
-         {{"https://a.example/v.mp4", "https", "mp4", "135", true, false, 10485760},
+                    "vcodec": "none", "acodec": "mp4a", "downloader_options": {"http_chunk_size": "big"},
+                    "filesize": null}]})json",
+         {{"https://a.example/v.mp4", "https", "mp4", "135", true, false, 10485760, 7340032},
           {"https://a.example/a.m4a", "https", "m4a", "140", false, true, 0}}},
-        {"piece size of the one file",
+        {"piece size and file size of the one file",
          R"json({"title": "t", "url": "https://a.example/v.mp4", "protocol": "https", "ext": "mp4",
-                 "format_id": "18", "downloader_options": {"http_chunk_size": 1048576}})json",
-         {{"https://a.example/v.mp4", "https", "mp4", "18", true, true, 1048576}}},
+                 "format_id": "18", "downloader_options": {"http_chunk_size": 1048576}, "filesize": 2048})json",
+         {{"https://a.example/v.mp4", "https", "mp4", "18", true, true, 1048576, 2048}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +143,7 @@ TEST(YtDlpAnswer, FormatsInEitherShape)
             EXPECT_EQ(got.hasVideo, want.video) << i;
             EXPECT_EQ(got.hasAudio, want.audio) << i;
             EXPECT_EQ(got.chunkSize, want.chunk) << i;
+            EXPECT_EQ(got.fileSize, want.size) << i;
         }
         EXPECT_EQ(video.infoJson, QByteArray(c.json).trimmed());
     }

@@ -431,4 +431,153 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- an address that expires ------------------------------------------------
+
+std::string Refused(const char* status = "403 Forbidden")
+{
+    return Head(status, "Content-Type: text/html\r\n", 6) + "no way";
+}
+
+struct RenewalCase {
+    const char* name;
+    // The stream's own address; its expire= may have passed.
+    const char* url;
+    // Pieces of kPiece bytes, or one request for the whole.
+    bool pieces;
+    std::vector<std::string> answers;
+    // The size each fresh address tells (-1: none); none left: no address.
+    std::vector<qint64> freshSizes;
+    std::vector<RangeAsked> asked;
+    // The first request at a fresh address; all after it are too.
+    std::size_t firstFresh;
+    bool startedAgain;
+    // 0: the whole file arrives. Else the final answer's status, or (with a
+    // reason) the error.
+    long status = 0;
+    const char* reason = "";
+};
+
+void PrintTo(const RenewalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RenewalTransferTest : public RelayedTransfer, public ::testing::WithParamInterface<RenewalCase> {};
+
+// A refused or expired address is exchanged for a fresh one; the bytes on
+// disk stay when the size is the same, and never join another file's.
+TEST_P(RenewalTransferTest, GoesOnAtAFreshAddress)
+{
+    const RenewalCase& c = GetParam();
+    relay.Answer("clip.flv", c.answers);
+
+    TempFile file(QStringLiteral("tj"));
+    std::vector<quint64> figures;
+    StreamTransfer transfer(session, 28672, [&](quint64 onDisk) { figures.push_back(onDisk); });
+    if (c.pieces)
+        transfer.SetPieceBytes(kPiece);
+    std::size_t renewals = 0;
+    transfer.SetRenewal([&]() -> std::optional<StreamTransfer::Renewed> {
+        if (renewals >= c.freshSizes.size())
+            return std::nullopt;
+        const qint64 size = c.freshSizes.at(renewals++);
+        return StreamTransfer::Renewed{
+            QStringLiteral("http://streams.example/clip.flv?lease=%1").arg(renewals), {"X-Lease: fresh"}, size};
+    });
+    HttpAnswer answer;
+    std::string error;
+    try {
+        answer = transfer.Run(file, QString::fromLatin1(c.url), QStringLiteral("the video stream"));
+    } catch (const InternetError& e) {
+        error = e.what();
+    }
+    file.Close();
+
+    const std::vector<FaultProxy::Seen> seen = relay.Planned();
+    ASSERT_EQ(seen.size(), c.asked.size()) << error;
+    for (std::size_t i = 0; i < c.asked.size(); ++i) {
+        const bool fresh = seen[i].request.find("lease=") != std::string::npos;
+        EXPECT_EQ(fresh, i >= c.firstFresh) << "request " << i;
+        EXPECT_EQ(HeaderOf(seen[i].request, "X-Lease"), fresh ? "fresh" : "") << "request " << i;
+        EXPECT_EQ(HeaderOf(seen[i].request, "Range"), c.asked[i].range) << "request " << i;
+        EXPECT_EQ(HeaderOf(seen[i].request, "If-Range"), c.asked[i].ifRange) << "request " << i;
+    }
+    EXPECT_EQ(std::find(figures.begin(), figures.end(), 0u) != figures.end(), c.startedAgain);
+    if (*c.reason != '\0') {
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        return;
+    }
+    EXPECT_EQ(error, "");
+    if (c.status != 0) {
+        EXPECT_EQ(answer.status, c.status);
+        return;
+    }
+    QFile written(file.Path());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().toStdString() == Content());
+}
+
+constexpr char kLive[] = "http://streams.example/clip.flv?expire=1999999999";
+constexpr char kExpired[] = "http://streams.example/clip.flv?expire=1000";
+const qint64 kSame = static_cast<qint64>(kSize);
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, RenewalTransferTest,
+    ::testing::Values(
+        // The fresh address knows nothing of the old validators: the rest
+        // without If-Range.
+        RenewalCase{"RefusedAfterBytesGoesOnFromTheBytesOnDisk", kLive, false,
+                    {CutWhole("ETag: \"v1\"\r\n"), Refused(), PartFrom(kHalf, "\"v2\"")},
+                    {kSame},
+                    {{"", ""}, {kRest, kV1}, {kRest, ""}},
+                    2, false},
+        RenewalCase{"GoneAfterPiecesGoesOnInPieces", kLive, true,
+                    {Piece(0, 29999), Refused("410 Gone"), Piece(30000, 59999, "\"v2\""),
+                     Piece(60000, 89999, "\"v2\""), Piece(90000, 99999, "\"v2\"")},
+                    {-1},
+                    {{Bounded(0, 29999), ""},
+                     {Bounded(30000, 59999), kV1},
+                     {Bounded(30000, 59999), ""},
+                     {Bounded(60000, 89999), "\"v2\""},
+                     {Bounded(90000, 99999), "\"v2\""}},
+                    2, false},
+        RenewalCase{"FreshSizeDiffersStartsAgain", kLive, false,
+                    {CutWhole("ETag: \"v1\"\r\n"), Refused(), Whole()},
+                    {kSame + 1},
+                    {{"", ""}, {kRest, kV1}, {"", ""}},
+                    2, true},
+        // Told by the server's total when the fresh answer has no size.
+        RenewalCase{"ServerTotalDiffersStartsAgain", kLive, false,
+                    {CutWhole("ETag: \"v1\"\r\n"), Refused(),
+                     Head("206 Partial Content", "Content-Range: bytes 50000-99999/200000\r\n", kHalf) +
+                         Content().substr(kHalf),
+                     Whole()},
+                    {-1},
+                    {{"", ""}, {kRest, kV1}, {kRest, ""}, {"", ""}},
+                    2, true},
+        RenewalCase{"ExpiredAddressIsNeverAsked", kExpired, true,
+                    {Piece(0, 29999), Piece(30000, 59999), Piece(60000, 89999), Piece(90000, 99999)},
+                    {-1},
+                    {{Bounded(0, 29999), ""},
+                     {Bounded(30000, 59999), kV1},
+                     {Bounded(60000, 89999), kV1},
+                     {Bounded(90000, 99999), kV1}},
+                    0, false},
+        // Without a fresh address the old one is asked, expired or not.
+        RenewalCase{"ExpiredWithoutAFreshAddressIsAskedAsItIs", kExpired, false, {Whole()}, {},
+                    {{"", ""}}, 1, false},
+        RenewalCase{"RefusedWithoutAFreshAddressStands", kLive, false,
+                    {CutWhole("ETag: \"v1\"\r\n"), Refused()}, {},
+                    {{"", ""}, {kRest, kV1}},
+                    2, false, 403},
+        // Before any byte the refusal is the address's own answer.
+        RenewalCase{"RefusedAtFirstStands", kLive, false, {Refused()}, {kSame}, {{"", ""}}, 1, false, 403},
+        RenewalCase{"RefusedAtEveryFreshAddressEnds", kLive, false,
+                    {CutWhole("ETag: \"v1\"\r\n"), Refused(), Refused(), Refused(), Refused(), Whole()},
+                    {kSame, kSame, kSame, kSame},
+                    {{"", ""}, {kRest, kV1}, {kRest, ""}, {kRest, ""}, {kRest, ""}},
+                    2, false, 0,
+                    "the server answered 403 Forbidden for the video stream, after 3 fresh addresses"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

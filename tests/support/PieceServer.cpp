@@ -30,16 +30,21 @@ bool IsBoundedRange(const std::string& range, qint64 maxPiece)
 }
 
 std::shared_ptr<PieceLog> ServePieces(SiteServer& server, const std::string& url, const QString& path,
-                                      qint64 maxPiece)
+                                      qint64 maxPiece, int refuseAfter)
 {
     auto log = std::make_shared<PieceLog>();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("no file to serve: " + path.toStdString());
     auto bytes = std::make_shared<const std::string>(file.readAll().toStdString());
-    server.ServeHandler(url, [log, bytes, maxPiece](const httplib::Request& request, httplib::Response& response) {
+    server.ServeHandler(url, [log, bytes, maxPiece, refuseAfter](const httplib::Request& request,
+                                                                 httplib::Response& response) {
         const std::string range = request.get_header_value("Range");
         log->Add(range);
+        if (refuseAfter >= 0 && log->Ranges().size() > static_cast<std::size_t>(refuseAfter)) {
+            response.status = 403;
+            return;
+        }
         const auto size = static_cast<qint64>(bytes->size());
         response.set_header("ETag", "\"piece-served\"");
         // The library itself cuts the asked range out of the body and

@@ -13,7 +13,8 @@
 // bounded range of at most maxPiece bytes at full speed (206 with its
 // Content-Range and an ETag), anything else (no Range, an open or larger
 // range) slowly, 1 KiB every 10 ms, as the whole file with 200. Every Range
-// header asked ("" for none) goes into the log.
+// header asked ("" for none) goes into the log. After refuseAfter requests
+// (-1: never) every one is refused with 403, as an expired address is.
 class PieceLog {
 public:
     void Add(std::string range)
@@ -33,7 +34,7 @@ private:
 };
 
 std::shared_ptr<PieceLog> ServePieces(SiteServer& server, const std::string& url, const QString& path,
-                                      qint64 maxPiece);
+                                      qint64 maxPiece, int refuseAfter = -1);
 
 // "bytes=A-B" with B - A + 1 <= maxPiece.
 bool IsBoundedRange(const std::string& range, qint64 maxPiece);

@@ -83,15 +83,40 @@ inline QByteArray YouTubeAnswer(const std::map<std::string, ShapedSource>& sourc
 // format selection on the answer at answerPath (--load-info-json): every
 // argument before "--" goes to it, the page's address after it does not.
 // extra runs first (to log the arguments, say). Returns path.
-inline QString WriteSelectingStandIn(const QString& path, const QString& answerPath, const QByteArray& extra = {})
+//
+// With several answers, its Nth run answers from the Nth, the last from
+// then on, as a site whose addresses change between readings; StandInRuns
+// tells how many runs there were (--version aside).
+inline QString WriteSelectingStandIn(const QString& path, const QStringList& answerPaths,
+                                     const QByteArray& extra = {})
 {
+    QByteArray pick = "case $runs in\n";
+    for (qsizetype n = 0; n < answerPaths.size(); ++n) {
+        pick += (n + 1 == answerPaths.size() ? QByteArray("*") : QByteArray::number(n + 1)) + ") answer='" +
+                QFile::encodeName(answerPaths[n]) + "' ;;\n";
+    }
+    pick += "esac\n";
+    const QByteArray runs = "'" + QFile::encodeName(path) + ".runs'";
     WriteFixture(path, "#!/bin/sh\n" + extra +
                            "if [ \"$1\" = --version ]; then exec /usr/bin/yt-dlp --version; fi\n"
+                           "runs=$(( $(cat " + runs + " 2>/dev/null || echo 0) + 1 ))\n"
+                           "echo $runs > " + runs + "\n" + pick +
                            // Moves the arguments before "--" behind the rest, then drops the address.
                            "for a do shift; [ \"$a\" = -- ] && break; set -- \"$@\" \"$a\"; done\n"
                            "shift\n"
-                           "exec /usr/bin/yt-dlp --load-info-json '" +
-                           QFile::encodeName(answerPath) + "' \"$@\"\n");
+                           "exec /usr/bin/yt-dlp --load-info-json \"$answer\" \"$@\"\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+inline QString WriteSelectingStandIn(const QString& path, const QString& answerPath, const QByteArray& extra = {})
+{
+    return WriteSelectingStandIn(path, QStringList{answerPath}, extra);
+}
+
+// How many times the stand-in at path answered.
+inline int StandInRuns(const QString& path)
+{
+    QFile runs(path + QStringLiteral(".runs"));
+    return runs.open(QIODevice::ReadOnly) ? runs.readAll().trimmed().toInt() : 0;
 }
