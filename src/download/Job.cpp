@@ -177,6 +177,9 @@ JobOutcome Job::Convert(InputOnDisk input, HttpSession& session, JobProgress& pr
         m_files.Discard();
         return outcome;
     }
+    // Stopped: its input is left to the rule for stopped jobs.
+    if (result.aborted)
+        StopIfAsked();
     outcome.error = JobError::Convert;
     if (input.origin == InputOrigin::Other && !result.aborted && result.notMedia) {
         // Nothing of it is worth keeping.

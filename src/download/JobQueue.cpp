@@ -1,6 +1,7 @@
 #include "download/JobQueue.h"
 
 #include "download/DownloadJob.h"
+#include "keep/KeptJob.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,7 +13,19 @@ JobQueue::JobQueue(DownloadJob& job, QObject* parent) : QObject(parent), m_job(j
 
 void JobQueue::Add(const QString& address, const QString& folder)
 {
-    m_waiting.append(std::make_shared<Job>(JobRequest(address, folder), m_settings));
+    Append(std::make_shared<Job>(JobRequest(address, folder), m_settings));
+}
+
+void JobQueue::Add(const QueuedVideo& video)
+{
+    JobSettings settings = m_settings;
+    settings.profile = video.profile;
+    Append(std::make_shared<Job>(JobRequest(video.address, video.folder, {}, video.item), settings));
+}
+
+void JobQueue::Append(std::shared_ptr<Job> job)
+{
+    m_waiting.append(std::move(job));
     if (m_running) {
         emit waitingChanged(m_waiting.size());
         return;
@@ -59,10 +72,49 @@ int JobQueue::DropWaiting()
     const int dropped = static_cast<int>(m_waiting.size());
     if (dropped == 0)
         return 0;
-    m_waiting.clear();
+    for (const std::shared_ptr<Job>& job : std::exchange(m_waiting, {}))
+        DropKept(*job);
     m_tally.dropped += dropped;
     emit waitingChanged(0);
     return dropped;
+}
+
+void JobQueue::Suspend()
+{
+    m_waiting.clear();
+    if (m_current) {
+        m_stopping = true;
+        m_current->Suspend();
+    }
+}
+
+QList<QueuedVideo> JobQueue::Pending() const
+{
+    QList<QueuedVideo> videos;
+    const auto add = [&videos](const std::shared_ptr<Job>& job) {
+        const JobRequest& request = job->Request();
+        videos << QueuedVideo{request.address, request.folder, job->Settings().profile, request.item};
+    };
+    if (m_current)
+        add(m_current);
+    for (const std::shared_ptr<Job>& job : m_waiting)
+        add(job);
+    return videos;
+}
+
+void JobQueue::DropKept(const Job& job)
+{
+    const JobSettings& settings = job.Settings();
+    if (settings.stateFolder.isEmpty())
+        return;
+    const JobRequest& request = job.Request();
+    // Opened fresh, it drops what was kept; left alone when another program has it.
+    try {
+        const KeptJob kept(settings.stateFolder, {request.address, request.folder, settings.profile, request.item.position},
+                           true);
+    } catch (const std::exception&) {
+        // No folder could be made: nothing was kept there either.
+    }
 }
 
 void JobQueue::StartNext()

@@ -3,6 +3,7 @@
 #include "download/Job.h"
 #include "download/JobOutcome.h"
 #include "download/JobSettings.h"
+#include "keep/KeptQueue.h"
 
 #include <QList>
 #include <QMetaType>
@@ -45,6 +46,8 @@ public:
     // Puts a job for the address at the end, with the settings below; it
     // starts at once when nothing runs.
     void Add(const QString& address, const QString& folder);
+    // A video an earlier run left waiting, with its own profile.
+    void Add(const QueuedVideo& video);
     // What the jobs added from now on run with.
     void SetSettings(JobSettings settings) { m_settings = std::move(settings); }
     // Stops the running job and drops the addresses still waiting.
@@ -54,9 +57,17 @@ public:
     // running one is already stopping, so a repeated call never reaches the
     // next job. A job that ends on its own meanwhile keeps its outcome.
     bool StopCurrent();
-    // Removes the addresses still waiting; the running job goes on. Returns
-    // how many were removed.
+    // Removes the addresses still waiting, and what is kept for them; the
+    // running job goes on. Returns how many were removed.
     int DropWaiting();
+    // The program is closing: the running job stops keeping what it
+    // fetched, and the waiting ones are let go without counting as
+    // dropped (their list is written down: Pending).
+    void Suspend();
+
+    // Every video not yet ended, the running one first, as a later run
+    // would take them up.
+    QList<QueuedVideo> Pending() const;
 
     // From the first Add until queueFinished: a job runs or is about to.
     bool Running() const { return m_running; }
@@ -79,6 +90,9 @@ signals:
     void waitingChanged(qsizetype waiting);
 
 private:
+    void Append(std::shared_ptr<Job> job);
+    // Removes what is kept for a job that will not run.
+    static void DropKept(const Job& job);
     void StartNext();
     void OnJobFinished(const JobOutcome& outcome);
     void EndJob(const JobOutcome& outcome);

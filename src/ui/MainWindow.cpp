@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include <utility>
 #include <QUrl>
 #include <QWindow>
 
@@ -441,7 +443,11 @@ void MainWindow::showEvent(QShowEvent* event)
     // starts from the event loop once the window is shown.
     if (!m_newsStarted) {
         m_newsStarted = true;
-        QTimer::singleShot(0, this, [this] { m_news.Start(); });
+        QTimer::singleShot(0, this, [this] {
+            // What the last close or a crash left goes first.
+            ContinueKept();
+            m_news.Start();
+        });
     }
 }
 
@@ -501,11 +507,16 @@ void MainWindow::done(int result)
 void MainWindow::StopWorkers()
 {
     // Nothing of the job reaches the log once the window has gone, and
-    // nothing waiting in the queue starts.
+    // nothing waiting in the queue starts; the running job keeps what it
+    // fetched, and the queue is written down, for the next start. Once:
+    // the queue is let go after that.
+    if (std::exchange(m_workersStopped, true))
+        return;
+    SaveKeptQueue();
     m_queue.disconnect(this);
-    m_queue.Abort();
+    m_queue.Suspend();
     m_job.disconnect(&m_presenter);
-    m_job.Abort();
+    m_job.Suspend();
     m_job.Wait();
     m_news.disconnect(this);
     m_news.Stop();

@@ -117,6 +117,12 @@ private:
     // into the box trimmed; false leaves the paste to the box.
     bool PasteInto();
     void StopWorkers();
+    // The settings file as it is now, for the jobs added from now on.
+    static JobSettings StoredJobSettings();
+    // The queue as it stands, written down for the next start; and what
+    // the last start or a crash left, taken up again.
+    void SaveKeptQueue();
+    void ContinueKept();
     bool JobRunning() const;
 
     QIcon m_icon;
@@ -138,6 +144,10 @@ private:
     QString m_outputFolder;
     // The checker starts once, after the window's first paint.
     bool m_newsStarted = false;
+    // Closed: the workers are stopped and the queue written down.
+    bool m_workersStopped = false;
+    // The queue could not be written down; said once.
+    bool m_keptQueueFailed = false;
     OpenUrlFunction m_openUrl;
     // Where a background drag started, when the window system cannot move it.
     std::optional<QPoint> m_dragOffset;

@@ -26,6 +26,11 @@ QString WithHome(const QString& address)
 void MainWindow::ConnectJob()
 {
     connect(&m_queue, &JobQueue::jobStarted, this, &MainWindow::OnJobStarted);
+    // Written down at every change, so that a crash loses nothing either.
+    connect(&m_queue, &JobQueue::jobStarted, this, &MainWindow::SaveKeptQueue);
+    connect(&m_queue, &JobQueue::waitingChanged, this, &MainWindow::SaveKeptQueue);
+    connect(&m_queue, &JobQueue::jobFinished, this, &MainWindow::SaveKeptQueue);
+    connect(&m_queue, &JobQueue::queueFinished, this, &MainWindow::SaveKeptQueue);
     connect(&m_queue, &JobQueue::queueFinished, this, &MainWindow::OnQueueFinished);
     // A page's videos are queued as typed addresses are.
     connect(&m_queue, &JobQueue::jobFinished, this, [this](const QString&, const JobOutcome& outcome) {
@@ -124,10 +129,8 @@ void MainWindow::OnJobStarted()
     m_log.Append(QStringLiteral("Started...\n"));
 }
 
-qsizetype MainWindow::Enqueue(const QStringList& addresses)
+JobSettings MainWindow::StoredJobSettings()
 {
-    const QString folder = m_folderBox.text();
-    // The settings file as it is now, for the jobs added here.
     JobSettings settings;
     settings.extractorProgram = ProgramSettings::ExtractorProgram();
     settings.makerWeb = ProgramSettings::MakerWeb();
@@ -141,7 +144,16 @@ qsizetype MainWindow::Enqueue(const QStringList& addresses)
     settings.subtitles.encoding = ProgramSettings::SubtitleEncoding();
     settings.cookiesFromBrowser = ProgramSettings::ExtractorCookiesFromBrowser();
     settings.cookiesFile = ProgramSettings::ExtractorCookiesFile();
-    m_queue.SetSettings(settings);
+    // A close or a crash keeps the running job's input for the next start.
+    settings.stateFolder = DefaultStateFolder();
+    return settings;
+}
+
+qsizetype MainWindow::Enqueue(const QStringList& addresses)
+{
+    const QString folder = m_folderBox.text();
+    // The settings file as it is now, for the jobs added here.
+    m_queue.SetSettings(StoredJobSettings());
     qsizetype added = 0;
     for (const QString& typed : addresses) {
         const QString address = WithHome(typed);

@@ -6,11 +6,13 @@
 #include "ui/DesktopNotifier.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowParts.h"
+#include "update/UpdateSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -26,7 +28,31 @@ class DialogTest : public ::testing::Test, protected JobSite {
 protected:
     static inline const QString kBanner = QStringLiteral("Tamble Downloader\nVersion 1.0\n");
 
-    DialogTest() { OpenDialog(); }
+    // What a window keeps for its next start stays with its test.
+    DialogTest()
+    {
+        QDir(DefaultStateFolder()).removeRecursively();
+        OpenDialog();
+    }
+    ~DialogTest() override
+    {
+        dlg.reset();
+        QDir(DefaultStateFolder()).removeRecursively();
+    }
+
+    // A job's stream files: in the temporary-files folder, or kept for the
+    // next start.
+    QStringList StreamFiles() const
+    {
+        QStringList files = TempFiles();
+        QDirIterator kept(DefaultStateFolder() + QStringLiteral("/jobs"), QDir::Files, QDirIterator::Subdirectories);
+        while (kept.hasNext()) {
+            const QString path = kept.next();
+            if (!path.endsWith(QLatin1String("/record.json")) && !path.endsWith(QLatin1String("/lock")))
+                files << path;
+        }
+        return files;
+    }
 
     // A new window in place of the current one.
     void OpenDialog()

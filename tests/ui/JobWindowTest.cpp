@@ -1,6 +1,7 @@
 // The window driving real jobs against the loopback site server: a whole
 // download from typing to the AVI on disk, the search, the news around a
 // job, and closing the window in the middle of a job.
+#include "keep/KeptQueue.h"
 #include "support/FlvFiles.h"
 #include "support/MediaFiles.h"
 #include "support/SitePages.h"
@@ -88,16 +89,21 @@ protected:
         }
     }
 
-    // Closed while its job runs, the window goes at once and the job leaves
-    // neither a stream nor an AVI behind.
-    void CloseMidJobAndExpectNothingLeft(int round)
+    // Closed while its job runs, the window goes at once and the job
+    // leaves no AVI: what it downloaded (kept streams) and the job itself
+    // wait for the next start. Forgotten then, so the next round starts
+    // from nothing.
+    void CloseMidJobAndExpectItKept(int round, int keptStreams)
     {
         CloseWindow(round);
         EXPECT_FALSE(dlg->isVisible()) << round;
         EXPECT_EQ(Job().Stage(), JobStage::Idle) << round;
         EXPECT_TRUE(TempFiles().isEmpty()) << round;
+        EXPECT_EQ(StreamFiles().size(), keptStreams) << round;
         EXPECT_TRUE(OutputFiles().isEmpty()) << round;
+        EXPECT_EQ(LoadQueue(DefaultStateFolder(), QDateTime::currentDateTimeUtc()).videos.size(), 1) << round;
         QCoreApplication::processEvents();
+        QDir(DefaultStateFolder()).removeRecursively();
     }
 
     void GiveNews()
@@ -130,7 +136,7 @@ TEST_F(JobWindowTest, TypedAddressBecomesAnAviFile)
             .arg(QRegularExpression::escape(avi)));
     EXPECT_TRUE(entry.match(Entry()).hasMatch()) << Entry().toStdString();
     EXPECT_EQ(OutputFiles(), QStringList{"My clip.avi"});
-    EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_TRUE(StreamFiles().isEmpty());
     QFile file(avi);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray head = file.read(12);
@@ -216,7 +222,7 @@ TEST_F(JobWindowTest, NewsWaitForTheJobAndComeOnceAfterIt)
 
 // Closing the window in the middle of a job, again and again, every way it
 // closes: the window goes, the job stops, nothing is left behind.
-TEST_F(JobWindowTest, ClosingMidDownloadLeavesNothing)
+TEST_F(JobWindowTest, ClosingMidDownloadKeepsTheStream)
 {
     server.ServeTrickle(kYouTubeClipStream);
     for (int round = 0; round < 6; ++round) {
@@ -225,14 +231,14 @@ TEST_F(JobWindowTest, ClosingMidDownloadLeavesNothing)
         TypeAndDownload(QString::fromLatin1(kYouTubeClipWatch));
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
-                return Job().Downloaded() >= 24 && TempFiles().size() == 1;
+                return Job().Downloaded() >= 24 && StreamFiles().size() == 1;
             },
             30000));
-        CloseMidJobAndExpectNothingLeft(round);
+        CloseMidJobAndExpectItKept(round, 1);
     }
 }
 
-TEST_F(JobWindowTest, ClosingMidConversionLeavesNothing)
+TEST_F(JobWindowTest, ClosingMidConversionKeepsTheStream)
 {
     server.ServeFile(kYouTubeClipStream, LongFlv());
     for (int round = 0; round < 3; ++round) {
@@ -240,7 +246,7 @@ TEST_F(JobWindowTest, ClosingMidConversionLeavesNothing)
         ShowDialog();
         TypeAndDownload(QString::fromLatin1(kYouTubeClipWatch));
         ASSERT_TRUE(QTest::qWaitFor([this] { return Entry().contains("Saving to"); }, 30000));
-        CloseMidJobAndExpectNothingLeft(round);
+        CloseMidJobAndExpectItKept(round, 1);
     }
 }
 
@@ -252,7 +258,8 @@ TEST_F(JobWindowTest, ClosingMidConversionLeavesTheUsersFileAsItWas)
         ShowDialog();
         TypeAndDownload(LongLocalClip());
         ASSERT_TRUE(QTest::qWaitFor([this] { return Entry().contains("Saving to"); }, 30000));
-        CloseMidJobAndExpectNothingLeft(round);
+        // Nothing of a file on this computer is kept: it is converted again.
+        CloseMidJobAndExpectItKept(round, 0);
         EXPECT_EQ(StateOf(LongLocalClip()), before) << round;
     }
 }

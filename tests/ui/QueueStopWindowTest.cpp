@@ -113,7 +113,7 @@ protected:
         // The log has shown the stage too: the lines queued next go above it.
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
-                return Job().Downloaded() > 0 && !TempFiles().isEmpty() && Entry().contains("Downloading... ");
+                return Job().Downloaded() > 0 && !StreamFiles().isEmpty() && Entry().contains("Downloading... ");
             },
             30000));
         for (const QString& clip : clips) {
@@ -270,7 +270,7 @@ TEST_F(QueueStopWindowTest, StopThisVideoEndsTheRunningJobAndTheNextStarts)
                                                   QRegularExpression::escape(ClipEntry("A.avi"))));
         EXPECT_TRUE(entries.match(Entry()).hasMatch()) << Named(way) << Entry().toStdString();
         EXPECT_EQ(OutputFiles(), QStringList{"A.avi"}) << Named(way);
-        EXPECT_TRUE(TempFiles().isEmpty()) << Named(way);
+        EXPECT_TRUE(StreamFiles().isEmpty()) << Named(way);
         ExpectWholeAvi(output.filePath("A.avi"));
         QFile::remove(output.filePath("A.avi"));
     }
@@ -321,7 +321,7 @@ TEST_F(QueueStopWindowTest, DropTheWaitingVideosKeepsTheRunningJob)
         EXPECT_EQ(Entry().count("Started..."), 1) << Named(c.way);
         EXPECT_TRUE(Entry().endsWith("'... 100% Done\n")) << Named(c.way) << Entry().toStdString();
         EXPECT_EQ(OutputFiles(), QStringList{"held.avi"}) << Named(c.way);
-        EXPECT_TRUE(TempFiles().isEmpty()) << Named(c.way);
+        EXPECT_TRUE(StreamFiles().isEmpty()) << Named(c.way);
         ExpectWholeAvi(output.filePath("held.avi"));
         QFile::remove(output.filePath("held.avi"));
     }

@@ -47,7 +47,7 @@ protected:
         QTest::mouseClick(&LinkBox(*dlg), Qt::LeftButton);
         QTest::keyClicks(&LinkBox(*dlg), QString::fromLatin1(kSlow));
         QTest::mouseClick(&DownloadButton(*dlg), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return Job().Downloaded() > 0 && !TempFiles().isEmpty(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Job().Downloaded() > 0 && !StreamFiles().isEmpty(); }, 30000));
     }
 
     static inline std::unique_ptr<QTemporaryDir> s_clips;
@@ -90,7 +90,7 @@ TEST_F(QueueWindowTest, SecondPressWhileAJobRunsQueuesTheAddress)
                                               QRegularExpression::escape(ClipEntry("A.avi"))));
     EXPECT_TRUE(entries.match(Entry()).hasMatch()) << Entry().toStdString();
     EXPECT_EQ(OutputFiles(), QStringList{"A.avi"});
-    EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_TRUE(StreamFiles().isEmpty());
 }
 
 // A double click on Download, Space on the button, or the same address
@@ -209,10 +209,12 @@ TEST_F(QueueWindowTest, DroppingSeveralFilesOrLinesQueuesEach)
 }
 
 // Closed with a job running and two waiting, every way it closes: the job
-// stops, the rest never start, nothing is left on disk.
-TEST_F(QueueWindowTest, ClosingMidQueueDropsTheRest)
+// stops, the rest never start, no AVI is written; the job's stream and the
+// three videos wait for the next start, which takes them up.
+TEST_F(QueueWindowTest, ClosingMidQueueKeepsItForTheNextStart)
 {
     for (int round = 0; round < 3; ++round) {
+        QDir(DefaultStateFolder()).removeRecursively();
         OpenDialog();
         ShowDialog();
         StartSlowJob();
@@ -234,7 +236,16 @@ TEST_F(QueueWindowTest, ClosingMidQueueDropsTheRest)
         EXPECT_EQ(Job().Stage(), JobStage::Idle) << round;
         EXPECT_EQ(Entry().count("Started..."), 1) << round;
         EXPECT_TRUE(TempFiles().isEmpty()) << round;
+        EXPECT_EQ(StreamFiles().size(), 1) << round;
         EXPECT_TRUE(OutputFiles().isEmpty()) << round;
+
+        OpenDialog();
+        ShowDialog();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Queue().Running(); }, 5000)) << round;
+        EXPECT_TRUE(Entry().startsWith("Continuing 3 videos\n")) << Entry().toStdString();
+        EXPECT_EQ(Queue().Waiting(), 2) << round;
+        EXPECT_EQ(Queue().Pending().size(), 3) << round;
+        dlg->close();
     }
 }
 
