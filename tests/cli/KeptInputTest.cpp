@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -34,6 +35,17 @@ struct Outcome {
     QString out;
     QString err;
 };
+
+// A clip of about 1.5 MB, six seconds behind the slow path: noise keeps
+// the encoder from making it small.
+QString MakeLongClip(const QString& path, const QStringList& codec)
+{
+    QStringList encode{"-vf", "noise=alls=40:allf=t+u"};
+    encode << codec;
+    return MakeMarkedClip(path, {8, 25, 4, codec.contains("aac") ? 4 : -1, encode});
+}
+
+const QStringList kPlainCodecs{"-c:v", "mpeg4", "-b:v", "1500k", "-c:a", "aac", "-f", "mp4"};
 
 // How far each kept stream got, by role, as its record says.
 using Recorded = std::map<QString, qint64>;
@@ -153,6 +165,39 @@ protected:
         return first;
     }
 
+    // The slow link's clip, served; its address.
+    QString ServeSlowLink()
+    {
+        if (!QFile::exists(Served("clip.mp4")))
+            MakeLongClip(Served("clip.mp4"), kPlainCodecs);
+        return Address(QStringLiteral("slow/clip.mp4"));
+    }
+
+    // Runs tamble-get on address and kills it once some bytes are recorded.
+    void KillAfterSomeBytes(const QString& address)
+    {
+        QProcess process;
+        Start(process, {QStringLiteral("-o"), output.path(), address});
+        std::mt19937 random(7);
+        ASSERT_TRUE(KillPast(process, 300000, random));
+        ASSERT_GT(Sum(Records()), 0);
+    }
+
+    // The requests for path made since.
+    QStringList RequestsFor(const QString& path, const QDateTime& since) const
+    {
+        QStringList lines;
+        for (const QString& request : nginx.Requests()) {
+            const QStringList fields = request.split(QLatin1Char(' '));
+            if (fields.size() < 6 || !fields[0].endsWith(path))
+                continue;
+            const double began = fields[fields.size() - 2].toDouble() - fields.last().toDouble();
+            if (began * 1000 >= static_cast<double>(since.toMSecsSinceEpoch()))
+                lines << request;
+        }
+        return lines;
+    }
+
     QTemporaryDir home;
     QTemporaryDir output;
     QTemporaryDir reference;
@@ -165,17 +210,6 @@ QByteArray Contents(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// A clip of about 1.5 MB, six seconds behind the slow path: noise keeps
-// the encoder from making it small.
-QString MakeLongClip(const QString& path, const QStringList& codec)
-{
-    QStringList encode{"-vf", "noise=alls=40:allf=t+u"};
-    encode << codec;
-    return MakeMarkedClip(path, {8, 25, 4, codec.contains("aac") ? 4 : -1, encode});
-}
-
-const QStringList kPlainCodecs{"-c:v", "mpeg4", "-b:v", "1500k", "-c:a", "aac", "-f", "mp4"};
 
 enum class Input { Link, PagePlainFormat, PageInPieces };
 
@@ -318,6 +352,127 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InterruptCase{"Link", Input::Link, {"clip.mp4"}},
                       InterruptCase{"PagePlainFormat", Input::PagePlainFormat, {"clip.mp4"}},
                       InterruptCase{"PageInPieces", Input::PageInPieces, {"135.mp4", "140.m4a"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- what a later run does with what was kept ---------------------------------
+
+// A second program on the video that one is fetching is turned away, and
+// leaves the kept bytes alone.
+TEST_F(KeptInputTest, SecondProgramOnTheSameVideoIsBusy)
+{
+    ASSERT_TRUE(nginx.Running());
+    const QString address = ServeSlowLink();
+    QProcess first;
+    Start(first, {QStringLiteral("-o"), output.path(), address});
+    for (int i = 0; i < 2000 && Sum(Records()) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(Sum(Records()), 0);
+
+    const Outcome second = Run({QStringLiteral("-o"), output.path(), address});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("another Tamble program is fetching this video now")))
+        << second.err.toStdString();
+    // Another folder is another job.
+    QTemporaryDir elsewhere;
+    EXPECT_EQ(Run({QStringLiteral("-o"), elsewhere.path(), Address(QStringLiteral("clip.mp4"))}).exitCode, 0);
+
+    EXPECT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList{QStringLiteral("clip.avi")});
+}
+
+struct LaterRunCase {
+    const char* name;
+    // What happens between the kill and the next run.
+    std::function<void(KeptInputTest&)> between;
+    QStringList arguments;
+    // Part of stderr; empty: nothing said.
+    QString note;
+    // Whether the next run asks for the rest, not the whole file.
+    bool asksForTheRest;
+};
+
+void PrintTo(const LaterRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KeptLaterRunTest : public KeptInputTest, public ::testing::WithParamInterface<LaterRunCase> {
+public:
+    // Rewrites every kept record.
+    void EditRecords(const std::function<void(QByteArray&)>& edit)
+    {
+        QDirIterator records(JobsFolder(), {QStringLiteral("record.json")}, QDir::Files, QDirIterator::Subdirectories);
+        while (records.hasNext()) {
+            const QString path = records.next();
+            QByteArray bytes = Contents(path);
+            edit(bytes);
+            WriteFixture(path, bytes);
+        }
+    }
+
+    void ReplaceTheClip()
+    {
+        QFile::remove(Served("clip.mp4"));
+        MakeMarkedClip(Served("clip.mp4"), {4, 25, 2, 2, QStringList{"-vf", "noise=alls=30:allf=t"} + kPlainCodecs});
+    }
+};
+
+TEST_P(KeptLaterRunTest, TakesUpOrDropsWhatWasKept)
+{
+    ASSERT_TRUE(nginx.Running());
+    const QString address = ServeSlowLink();
+    KillAfterSomeBytes(address);
+    GetParam().between(*this);
+
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    const Outcome next = Run(QStringList{QStringLiteral("-o"), output.path()} + GetParam().arguments + QStringList{address});
+    ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
+    if (!GetParam().note.isEmpty())
+        EXPECT_TRUE(next.err.contains(GetParam().note)) << next.err.toStdString();
+    EXPECT_EQ(next.err.contains(QStringLiteral("Continuing from ")), GetParam().asksForTheRest) << next.err.toStdString();
+    const QStringList asked = RequestsFor(QStringLiteral("clip.mp4"), started);
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.front().contains(QStringLiteral("\"bytes=")), GetParam().asksForTheRest) << asked.join("\n").toStdString();
+    // The AVI is the served clip's, whole.
+    const ProbeInfo avi = ProbeFile(output.filePath(QStringLiteral("clip.avi")));
+    ASSERT_NE(avi.Find("video"), nullptr) << avi.error.toStdString();
+    EXPECT_EQ(avi.Find("video")->frames, ProbeFile(Served("clip.mp4")).Find("video")->frames);
+    EXPECT_TRUE(QDir(JobsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptLaterRunTest,
+    ::testing::Values(
+        LaterRunCase{"AsItWas", [](KeptInputTest&) {}, {}, {}, true},
+        LaterRunCase{"Fresh", [](KeptInputTest&) {}, {QStringLiteral("--fresh")}, {}, false},
+        LaterRunCase{"ChangedOnTheServer", [](KeptInputTest& t) { static_cast<KeptLaterRunTest&>(t).ReplaceTheClip(); },
+                     {}, {}, true},
+        LaterRunCase{"RecordCutShort",
+                     [](KeptInputTest& t) {
+                         static_cast<KeptLaterRunTest&>(t).EditRecords([](QByteArray& bytes) { bytes.chop(bytes.size() / 2); });
+                     },
+                     {}, QStringLiteral("Dropped a kept video whose record could not be read"), false},
+        LaterRunCase{"RecordGarbled",
+                     [](KeptInputTest& t) {
+                         static_cast<KeptLaterRunTest&>(t).EditRecords([](QByteArray& bytes) {
+                             bytes.replace("\"file\": \"stream\"", "\"file\": \"../../../queue.json\"");
+                         });
+                     },
+                     {}, QStringLiteral("Dropped a kept video whose record could not be read"), false},
+        LaterRunCase{"KeptLongerThan30Days",
+                     [](KeptInputTest& t) {
+                         static_cast<KeptLaterRunTest&>(t).EditRecords([](QByteArray& bytes) {
+                             const QString old = QDateTime::currentDateTimeUtc().addDays(-31).toString(Qt::ISODate);
+                             bytes = QJsonDocument([&] {
+                                         QJsonObject record = QJsonDocument::fromJson(bytes).object();
+                                         record["time"] = old;
+                                         return record;
+                                     }())
+                                         .toJson();
+                         });
+                     },
+                     {}, QStringLiteral("older than 30 days"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
