@@ -1,4 +1,5 @@
-// tamble: the window program. `tamble [URL]` starts with URL's download.
+// tamble: the window program. `tamble [URL...]` starts with the URLs'
+// downloads, one after another.
 #include "app/StopSignalNotifier.h"
 #include "app/TambleApplication.h"
 #include "ui/MainWindow.h"
@@ -15,7 +16,7 @@ int main(int argc, char* argv[])
     QObject::connect(&stopSignals, &StopSignalNotifier::stopRequested, &window, &QDialog::reject);
     window.show();
     const QStringList arguments = TambleApplication::arguments();
-    if (arguments.size() > 1)
-        QTimer::singleShot(0, &window, [&window, url = arguments.at(1)] { window.Download(url); });
+    for (const QString& url : arguments.mid(1))
+        QTimer::singleShot(0, &window, [&window, url] { window.Download(url); });
     return TambleApplication::exec();
 }

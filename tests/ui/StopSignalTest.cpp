@@ -1,6 +1,6 @@
 // The window program run as a user runs it, ended by a signal in the middle
-// of a download: it ends at once the way Escape ends it, leaving no stream
-// behind and the output folder stored.
+// of a download: it ends at once the way Escape ends it, keeping the stream
+// and the queue for the next start and storing the output folder.
 #include "support/ProgramEnvironment.h"
 #include "support/SitePages.h"
 #include "support/SiteServer.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
@@ -39,6 +40,16 @@ protected:
     }
 
     QString TempFolder() const { return home.filePath(QStringLiteral("tmp")); }
+    // The stream files kept for the next start.
+    QStringList KeptStreams() const
+    {
+        QStringList files;
+        QDirIterator it(home.filePath(QStringLiteral("state/tamble/jobs")), {QStringLiteral("stream")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
     QString Documents() const { return home.filePath(QStringLiteral("Documents")); }
     static QStringList Files(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
 
@@ -46,11 +57,11 @@ protected:
     SiteServer server;
 };
 
-TEST_P(StopSignalTest, MidDownloadLeavesNothingAndStoresTheFolder)
+TEST_P(StopSignalTest, MidDownloadKeepsTheStreamAndStoresTheFolder)
 {
     QProcess process;
     Start(process);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Files(TempFolder()).size() == 1; }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return KeptStreams().size() == 1; }, 30000))
         << "the download never got going";
 
     QElapsedTimer clock;
@@ -62,6 +73,8 @@ TEST_P(StopSignalTest, MidDownloadLeavesNothingAndStoresTheFolder)
     EXPECT_EQ(process.exitCode(), 0);
 
     EXPECT_EQ(Files(TempFolder()), QStringList{});
+    EXPECT_EQ(KeptStreams().size(), 1);
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("state/tamble/queue.json"))));
     EXPECT_EQ(Files(Documents()), QStringList{});
     const QSettings stored(home.filePath(QStringLiteral("config/tamble/tamble.conf")), QSettings::IniFormat);
     EXPECT_EQ(stored.value(QStringLiteral("settings/Path")).toString(), Documents());
