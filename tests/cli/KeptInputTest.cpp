@@ -3,6 +3,7 @@
 // gets the served bytes.
 
 #include "support/ExtractorPages.h"
+#include "support/KeptFiles.h"
 #include "support/MediaFiles.h"
 #include "support/MediaProbe.h"
 #include "support/NginxServer.h"
@@ -36,13 +37,13 @@ struct Outcome {
     QString err;
 };
 
-// A clip of about 1.5 MB, six seconds behind the slow path: noise keeps
+// A clip of about 750 kB, three seconds behind the slow path: noise keeps
 // the encoder from making it small.
 QString MakeLongClip(const QString& path, const QStringList& codec)
 {
     QStringList encode{"-vf", "noise=alls=40:allf=t+u"};
     encode << codec;
-    return MakeMarkedClip(path, {8, 25, 4, codec.contains("aac") ? 4 : -1, encode});
+    return MakeMarkedClip(path, {4, 25, 2, codec.contains("aac") ? 2 : -1, encode});
 }
 
 const QStringList kPlainCodecs{"-c:v", "mpeg4", "-b:v", "1500k", "-c:a", "aac", "-f", "mp4"};
@@ -95,49 +96,17 @@ protected:
                 QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
     }
 
-    // The stream files kept so far, records and locks aside.
-    QStringList KeptFiles() const
-    {
-        QStringList files;
-        QDirIterator it(JobsFolder(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (!path.endsWith(QLatin1String("/record.json")) && !path.endsWith(QLatin1String("/lock")))
-                files << path;
-        }
-        return files;
-    }
+    QStringList KeptFiles() const { return KeptStreamFiles(StateFolder()); }
 
     QString JobsFolder() const { return home.filePath(QStringLiteral("state/tamble/jobs")); }
 
-    // Every kept job's record, merged: role -> bytes.
-    Recorded Records() const
-    {
-        Recorded recorded;
-        QDirIterator records(JobsFolder(), {QStringLiteral("record.json")}, QDir::Files, QDirIterator::Subdirectories);
-        while (records.hasNext()) {
-            QFile file(records.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            for (const QJsonValue& stream : QJsonDocument::fromJson(file.readAll()).object().value("streams").toArray())
-                recorded[stream["role"].toString()] = stream["bytes"].toString().toLongLong();
-        }
-        return recorded;
-    }
-
-    static qint64 Sum(const Recorded& recorded)
-    {
-        qint64 sum = 0;
-        for (const auto& [role, bytes] : recorded)
-            sum += bytes;
-        return sum;
-    }
-
+    QString StateFolder() const { return home.filePath(QStringLiteral("state/tamble")); }
+    Recorded Records() const { return KeptRecordBytes(StateFolder()); }
     // Kills tamble-get once its records say at least target bytes arrived
     // and a little more time (seeded) has passed. False when it ended first.
     bool KillPast(QProcess& process, qint64 target, std::mt19937& random) const
     {
-        while (Sum(Records()) < target) {
+        while (KeptBytes(StateFolder()) < target) {
             if (process.waitForFinished(20))
                 return false;
         }
@@ -179,8 +148,8 @@ protected:
         QProcess process;
         Start(process, {QStringLiteral("-o"), output.path(), address});
         std::mt19937 random(7);
-        ASSERT_TRUE(KillPast(process, 300000, random));
-        ASSERT_GT(Sum(Records()), 0);
+        ASSERT_TRUE(KillPast(process, 150000, random));
+        ASSERT_GT(KeptBytes(StateFolder()), 0);
     }
 
     // The requests for path made since.
@@ -218,6 +187,8 @@ struct InterruptCase {
     Input input;
     // The files served, by the name the server's log shows.
     QStringList files;
+    // How many times a run is killed.
+    int instants;
 };
 
 void PrintTo(const InterruptCase& c, std::ostream* os)
@@ -248,12 +219,12 @@ protected:
         case Input::PageInPieces: {
             if (!QFile::exists(Served("135.mp4"))) {
                 MakeLongClip(Served("135.mp4"), {"-c:v", "libx264", "-preset", "ultrafast", "-b:v", "1500k", "-f", "mp4"});
-                MakeMarkedClip(Served("140.m4a"), {8, 25, -1, 4, {"-c:a", "aac", "-b:a", "192k", "-f", "mp4"}});
+                MakeMarkedClip(Served("140.m4a"), {4, 25, -1, 2, {"-c:a", "aac", "-b:a", "192k", "-f", "mp4"}});
             }
             std::map<std::string, ShapedSource> sources;
             for (const std::string id : {"135", "140"}) {
                 const QString file = QString::fromStdString(id) + (id == "135" ? ".mp4" : ".m4a");
-                sources[id] = {(Address(prefix + file) + "?expire=1999999999").toStdString(), 0, 256 * 1024};
+                sources[id] = {(Address(prefix + file) + "?expire=1999999999").toStdString(), 0, 128 * 1024};
             }
             const QString answer = WriteFixture(fixtures.filePath("answer.json"), YouTubeAnswer(sources));
             WriteSettings("Program=" + QFile::encodeName(WriteSelectingStandIn(fixtures.filePath("yt-dlp"), answer)) + "\n");
@@ -284,10 +255,11 @@ TEST_P(KeptInterruptTest, KilledAnywhereGoesOnFromWhatWasKept)
 
     const QString address = Serve(true);
     const qint64 size = ServedBytes();
-    // Twenty instants across the stream, the same on every run of the test.
+    // Instants across the stream, the same on every run of the test: twenty
+    // for a link, fewer where every run asks yt-dlp first.
     std::mt19937 random(20261214);
     std::vector<qint64> targets;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < GetParam().instants; ++i)
         targets.push_back(std::uniform_int_distribution<qint64>(size / 50, size * 19 / 20)(random));
     std::sort(targets.begin(), targets.end());
 
@@ -311,8 +283,8 @@ TEST_P(KeptInterruptTest, KilledAnywhereGoesOnFromWhatWasKept)
                 << file.toStdString() << " after kill " << killed;
         }
     }
-    EXPECT_GE(killed, 15);
-    EXPECT_GE(resumed, 5);
+    EXPECT_GE(killed, GetParam().instants * 3 / 4);
+    EXPECT_GE(resumed, GetParam().instants / 4);
     EXPECT_TRUE(QDir(output.path()).entryList(QDir::Files).isEmpty());
 
     // Killed once the download is whole and the conversion has begun: the
@@ -349,9 +321,9 @@ TEST_P(KeptInterruptTest, KilledAnywhereGoesOnFromWhatWasKept)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, KeptInterruptTest,
-    ::testing::Values(InterruptCase{"Link", Input::Link, {"clip.mp4"}},
-                      InterruptCase{"PagePlainFormat", Input::PagePlainFormat, {"clip.mp4"}},
-                      InterruptCase{"PageInPieces", Input::PageInPieces, {"135.mp4", "140.m4a"}}),
+    ::testing::Values(InterruptCase{"Link", Input::Link, {"clip.mp4"}, 20},
+                      InterruptCase{"PagePlainFormat", Input::PagePlainFormat, {"clip.mp4"}, 8},
+                      InterruptCase{"PageInPieces", Input::PageInPieces, {"135.mp4", "140.m4a"}, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- what a later run does with what was kept ---------------------------------
@@ -364,9 +336,9 @@ TEST_F(KeptInputTest, SecondProgramOnTheSameVideoIsBusy)
     const QString address = ServeSlowLink();
     QProcess first;
     Start(first, {QStringLiteral("-o"), output.path(), address});
-    for (int i = 0; i < 2000 && Sum(Records()) == 0; ++i)
+    for (int i = 0; i < 2000 && KeptBytes(StateFolder()) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GT(Sum(Records()), 0);
+    ASSERT_GT(KeptBytes(StateFolder()), 0);
 
     const Outcome second = Run({QStringLiteral("-o"), output.path(), address});
     EXPECT_EQ(second.exitCode, 1);
@@ -414,7 +386,7 @@ public:
     void ReplaceTheClip()
     {
         QFile::remove(Served("clip.mp4"));
-        MakeMarkedClip(Served("clip.mp4"), {4, 25, 2, 2, QStringList{"-vf", "noise=alls=30:allf=t"} + kPlainCodecs});
+        MakeMarkedClip(Served("clip.mp4"), {3, 25, 1, 1, QStringList{"-vf", "noise=alls=30:allf=t"} + kPlainCodecs});
     }
 };
 

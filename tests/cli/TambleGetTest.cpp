@@ -4,6 +4,7 @@
 #include "support/ExtractorPages.h"
 #include "support/FlvFiles.h"
 #include "support/MediaFiles.h"
+#include "support/KeptFiles.h"
 #include "support/ProgramEnvironment.h"
 #include "support/SitePages.h"
 #include "support/SiteServer.h"
@@ -102,15 +103,7 @@ protected:
     QString TempFolder() const { return home.filePath(QStringLiteral("tmp")); }
     QStringList TempFiles() const { return QDir(TempFolder()).entryList(QDir::Files | QDir::Hidden); }
     // The stream files an interrupted run keeps for the next one.
-    QStringList KeptStreams() const
-    {
-        QStringList files;
-        QDirIterator it(home.filePath(QStringLiteral("state/tamble/jobs")), {QStringLiteral("stream")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        return files;
-    }
+    QStringList KeptStreams() const { return KeptStreamFiles(home.filePath(QStringLiteral("state/tamble"))); }
     QStringList Files(const QString& dir) const { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
 
     QTemporaryDir home;

@@ -10,6 +10,7 @@
 #include "convert/WriteSubtitles.h"
 #include "support/FlvFiles.h"
 #include "support/MediaFiles.h"
+#include "support/SubRipProbe.h"
 
 #include <QFileInfo>
 
@@ -21,34 +22,6 @@ namespace subtitles {
 
 // One frame of the AVI at the player's 25 per second.
 constexpr double kFrame = 1.0 / 25;
-
-struct ProbedCue {
-    double start = 0;
-    double end = 0;
-};
-
-// The file as ffprobe reads it: its one stream's codec and each cue's time.
-struct ProbedSubtitles {
-    QString codec;
-    std::vector<ProbedCue> cues;
-};
-
-ProbedSubtitles Probe(const QString& path)
-{
-    ProbedSubtitles probed;
-    probed.codec = ProgramOutput("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name",
-                                             "-of", "csv=p=0", path})
-                       .trimmed();
-    const QString packets = ProgramOutput("ffprobe", {"-v", "error", "-show_entries",
-                                                      "packet=pts_time,duration_time", "-of",
-                                                      "csv=p=0", path});
-    for (const QString& line : packets.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(QLatin1Char(','));
-        if (fields.size() >= 2)
-            probed.cues.push_back({fields[0].toDouble(), fields[0].toDouble() + fields[1].toDouble()});
-    }
-    return probed;
-}
 
 QByteArray Contents(const QString& path)
 {
@@ -134,7 +107,7 @@ TEST_F(SubtitlesTest, WebVttBecomesSubRipWithItsTimesAndPlainStyling)
     EXPECT_EQ(outcome.matchedLanguage, "de");
     EXPECT_EQ(outcome.Message(), "subtitles: de");
 
-    const ProbedSubtitles probed = Probe(Path("out.srt"));
+    const ProbedSubtitles probed = ProbeSubtitles(Path("out.srt"));
     EXPECT_EQ(probed.codec, "subrip");
     ExpectNear(probed.cues, {{0.5, 1.25}, {2.0, 3.0}, {3723.04, 3724.0}});
 
@@ -171,7 +144,7 @@ TEST_F(SubtitlesTest, TakesTheFirstListedLanguageOfAFilesTextStreams)
         const SubtitleOutcome outcome = Write(mkv, Languages(c.languages));
         ASSERT_TRUE(outcome.written) << outcome.Message().toStdString();
         EXPECT_EQ(outcome.language, c.tag);
-        const ProbedSubtitles probed = Probe(Path("out.srt"));
+        const ProbedSubtitles probed = ProbeSubtitles(Path("out.srt"));
         EXPECT_EQ(probed.codec, "subrip");
         ExpectNear(probed.cues, {c.cue});
         const QByteArray srt = Contents(Path("out.srt"));
@@ -209,7 +182,7 @@ TEST_F(SubtitlesTest, ReadsMp4TimedTextAndUntaggedStreams)
         EXPECT_EQ(QFileInfo::exists(Path("out.srt")), c.written);
         if (!c.written)
             continue;
-        ExpectNear(Probe(Path("out.srt")).cues, {{0.3, 0.7}});
+        ExpectNear(ProbeSubtitles(Path("out.srt")).cues, {{0.3, 0.7}});
         EXPECT_TRUE(Contents(Path("out.srt")).contains("Hello world\r\n"));
     }
 }
@@ -261,7 +234,7 @@ TEST_F(SubtitlesTest, CueStaysOnItsPictureWhenTheInputStartsLate)
     const SubtitleOutcome outcome = Write(Path("late.mkv"), Languages({"en"}));
     ASSERT_TRUE(outcome.written) << outcome.Message().toStdString();
 
-    const ProbedSubtitles probed = Probe(Path("out.srt"));
+    const ProbedSubtitles probed = ProbeSubtitles(Path("out.srt"));
     ASSERT_EQ(probed.cues.size(), 1u);
     // Where the input shows the flash, counted from its first picture.
     ASSERT_NEAR(FlashTime(Path("late.mkv")), flashAt, 0.001);
@@ -284,7 +257,7 @@ TEST_F(SubtitlesTest, CutAtTheStartMovesTheCues)
     options.startMicroseconds = 1'000'000;
     const SubtitleOutcome outcome = Write(Path("cut.vtt"), options);
     ASSERT_TRUE(outcome.written) << outcome.Message().toStdString();
-    ExpectNear(Probe(Path("out.srt")).cues, {{0.0, 0.5}, {2.0, 3.0}});
+    ExpectNear(ProbeSubtitles(Path("out.srt")).cues, {{0.0, 0.5}, {2.0, 3.0}});
     const QByteArray srt = Contents(Path("out.srt"));
     EXPECT_FALSE(srt.contains("Gone"));
     EXPECT_TRUE(srt.contains("Spans") && srt.contains("Moved"));
@@ -370,7 +343,7 @@ TEST_F(SubtitlesTest, ModuleWritesSubtitles)
         Languages({"en"}));
     ASSERT_TRUE(outcome.written) << outcome.Message().toStdString();
     EXPECT_EQ(outcome.path, Path("Title (2).srt").toUtf8());
-    EXPECT_EQ(Probe(Path("Title (2).srt")).cues.size(), 3u);
+    EXPECT_EQ(ProbeSubtitles(Path("Title (2).srt")).cues.size(), 3u);
 }
 
 } // namespace subtitles

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/JobSite.h"
+#include "support/KeptFiles.h"
 #include "support/SiteServer.h"
 #include "support/TempDirEnvironment.h"
 #include "ui/DesktopNotifier.h"
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -42,17 +42,7 @@ protected:
 
     // A job's stream files: in the temporary-files folder, or kept for the
     // next start.
-    QStringList StreamFiles() const
-    {
-        QStringList files = TempFiles();
-        QDirIterator kept(DefaultStateFolder() + QStringLiteral("/jobs"), QDir::Files, QDirIterator::Subdirectories);
-        while (kept.hasNext()) {
-            const QString path = kept.next();
-            if (!path.endsWith(QLatin1String("/record.json")) && !path.endsWith(QLatin1String("/lock")))
-                files << path;
-        }
-        return files;
-    }
+    QStringList StreamFiles() const { return TempFiles() + KeptStreamFiles(DefaultStateFolder()); }
 
     // A new window in place of the current one.
     void OpenDialog()

@@ -4,15 +4,12 @@
 #include "DialogTest.h"
 
 #include "keep/KeptQueue.h"
+#include "support/KeptFiles.h"
 #include "support/MediaFiles.h"
 #include "support/NginxServer.h"
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 
 #include <csignal>
@@ -23,20 +20,7 @@ namespace {
 class KeptQueueWindowTest : public DialogTest {
 protected:
     // Bytes recorded for the kept streams so far.
-    static qint64 RecordedBytes()
-    {
-        qint64 bytes = 0;
-        QDirIterator records(DefaultStateFolder() + QStringLiteral("/jobs"), {QStringLiteral("record.json")},
-                             QDir::Files, QDirIterator::Subdirectories);
-        while (records.hasNext()) {
-            QFile file(records.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            for (const QJsonValue& stream : QJsonDocument::fromJson(file.readAll()).object()["streams"].toArray())
-                bytes += stream["bytes"].toString().toLongLong();
-        }
-        return bytes;
-    }
+    static qint64 RecordedBytes() { return KeptBytes(DefaultStateFolder()); }
 
     NginxServer nginx;
     QTemporaryDir home;
@@ -47,7 +31,7 @@ TEST_F(KeptQueueWindowTest, KilledMidQueueContinuesAtTheNextStart)
     ASSERT_TRUE(nginx.Running());
     // A slow link first, two files on this computer behind it.
     MakeMarkedClip(QDir(nginx.Root()).filePath("slow.mp4"),
-                   {8, 25, 4, 4, {"-vf", "noise=alls=40:allf=t+u", "-c:v", "mpeg4", "-b:v", "1500k", "-c:a", "aac"}});
+                   {4, 25, 2, 2, {"-vf", "noise=alls=40:allf=t+u", "-c:v", "mpeg4", "-b:v", "1500k", "-c:a", "aac"}});
     const QString link = QStringLiteral("http://127.0.0.1:%1/slow/slow.mp4").arg(nginx.Port());
     const QStringList addresses{link, MakeClip(fixtures.filePath("two.mp4")), MakeClip(fixtures.filePath("three.mkv"))};
 
@@ -61,7 +45,7 @@ TEST_F(KeptQueueWindowTest, KilledMidQueueContinuesAtTheNextStart)
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(TAMBLE_PATH), addresses);
     ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([] { return RecordedBytes() > 200000; }, 30000)) << "the download never got going";
+    ASSERT_TRUE(QTest::qWaitFor([] { return RecordedBytes() > 100000; }, 30000)) << "the download never got going";
     ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
     ASSERT_TRUE(program.waitForFinished(10000));
     const QString documents = QDir(home.path()).filePath(QStringLiteral("Documents"));

@@ -1,6 +1,7 @@
 // The window program run as a user runs it, ended by a signal in the middle
 // of a download: it ends at once the way Escape ends it, keeping the stream
 // and the queue for the next start and storing the output folder.
+#include "support/KeptFiles.h"
 #include "support/ProgramEnvironment.h"
 #include "support/SitePages.h"
 #include "support/SiteServer.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
@@ -41,15 +41,7 @@ protected:
 
     QString TempFolder() const { return home.filePath(QStringLiteral("tmp")); }
     // The stream files kept for the next start.
-    QStringList KeptStreams() const
-    {
-        QStringList files;
-        QDirIterator it(home.filePath(QStringLiteral("state/tamble/jobs")), {QStringLiteral("stream")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        return files;
-    }
+    QStringList KeptStreams() const { return KeptStreamFiles(home.filePath(QStringLiteral("state/tamble"))); }
     QString Documents() const { return home.filePath(QStringLiteral("Documents")); }
     static QStringList Files(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
 
