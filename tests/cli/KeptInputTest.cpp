@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -158,7 +159,7 @@ protected:
         QStringList lines;
         for (const QString& request : nginx.Requests()) {
             const QStringList fields = request.split(QLatin1Char(' '));
-            if (fields.size() < 6 || !fields[0].endsWith(path))
+            if (fields.size() < 6 || !fields[0].section(QLatin1Char('?'), 0, 0).endsWith(path))
                 continue;
             const double began = fields[fields.size() - 2].toDouble() - fields.last().toDouble();
             if (began * 1000 >= static_cast<double>(since.toMSecsSinceEpoch()))
@@ -351,6 +352,54 @@ TEST_F(KeptInputTest, SecondProgramOnTheSameVideoIsBusy)
     EXPECT_TRUE(first.waitForFinished(60000));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList{QStringLiteral("clip.avi")});
+}
+
+// A page's format kept under its id: the next run asks yt-dlp again, which
+// gives the format at a new address (the old one is gone), and the rest is
+// asked for there.
+TEST_F(KeptInputTest, ExpiredFormatAddressIsAskedForAgain)
+{
+    ASSERT_TRUE(nginx.Running());
+    QDir(nginx.Root()).mkpath(QStringLiteral("v1"));
+    MakeLongClip(Served("v1/135.mp4"), {"-c:v", "libx264", "-preset", "ultrafast", "-b:v", "1500k", "-f", "mp4"});
+    MakeMarkedClip(Served("v1/140.m4a"), {4, 25, -1, 2, {"-c:a", "aac", "-b:a", "192k", "-f", "mp4"}});
+    const auto answer = [this](const QString& folder) {
+        std::map<std::string, ShapedSource> sources;
+        for (const std::string id : {"135", "140"}) {
+            const QString file = QString::fromStdString(id) + (id == "135" ? ".mp4" : ".m4a");
+            sources[id] = {(Address("slow/" + folder + "/" + file) + "?expire=1999999999").toStdString(), 0, 128 * 1024};
+        }
+        WriteFixture(fixtures.filePath("answer.json"), YouTubeAnswer(sources));
+    };
+    answer(QStringLiteral("v1"));
+    WriteSettings("Program=" +
+                  QFile::encodeName(WriteSelectingStandIn(fixtures.filePath("yt-dlp"), fixtures.filePath("answer.json"))) +
+                  "\n");
+    WriteFixture(Served("watch.html"), "<html><head><title>Shaped</title></head><body>a player</body></html>");
+    const QString page = Address(QStringLiteral("watch.html"));
+    KillAfterSomeBytes(page);
+    const Recorded kept = Records();
+
+    ASSERT_TRUE(QDir(nginx.Root()).rename(QStringLiteral("v1"), QStringLiteral("v2")));
+    answer(QStringLiteral("v2"));
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    const Outcome next = Run({QStringLiteral("-o"), output.path(), page});
+    ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_TRUE(next.err.contains(QStringLiteral("Continuing from "))) << next.err.toStdString();
+    for (const auto& [role, file] : std::map<QString, QString>{{"picture", "135.mp4"}, {"sound", "140.m4a"}}) {
+        EXPECT_TRUE(RequestsFor("v1/" + file, started).isEmpty()) << file.toStdString();
+        // A file kept whole is not asked for at all.
+        const qint64 from = kept.count(role) ? kept.at(role) : 0;
+        if (from >= QFileInfo(Served("v2/" + file)).size())
+            continue;
+        const QStringList asked = RequestsFor("v2/" + file, started);
+        ASSERT_FALSE(asked.isEmpty()) << file.toStdString();
+        EXPECT_TRUE(asked.front().contains(QStringLiteral("\"bytes=%1-").arg(from))) << asked.front().toStdString();
+    }
+    ASSERT_LT(kept.at("picture"), QFileInfo(Served("v2/135.mp4")).size());
+    const ProbeInfo avi = ProbeFile(output.filePath(QStringLiteral("Shaped.avi")));
+    ASSERT_NE(avi.Find("video"), nullptr) << avi.error.toStdString();
+    EXPECT_NE(avi.Find("audio"), nullptr);
 }
 
 struct LaterRunCase {
