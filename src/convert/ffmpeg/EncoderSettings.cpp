@@ -66,7 +66,8 @@ struct Option {
 // macroblock (+0.1 on the pans); with both, trellis quantisation lost
 // 0.07-0.15 dB and took twice the time on grain, so it is left out, and
 // coded blocks are chosen without it. Noise shaping took twice the time for
-// less; a wider search gained nothing.
+// less; a search from three earlier vectors, three steps wide, gained 0.01
+// dB on grain and the zoom for a quarter more time.
 constexpr Option kDecisions[] = {
     {"mbd", "rd"},
     {"cmp", "satd+chroma"},
