@@ -138,9 +138,13 @@ TEST_P(ConvertRate, HoldsTheAskedRateWithinPlayerLimits)
         EXPECT_EQ(tools[0], QStringLiteral("No")) << "quarter-pixel motion";
         EXPECT_EQ(tools[1], QStringLiteral("0")) << "global motion compensation";
         EXPECT_TRUE(tools[2].startsWith(QStringLiteral("Default"))) << tools[2].toStdString();
+        // Simple profile, which a site's stream names, has no MPEG
+        // quantisation.
+        const bool site = c.options.origin == InputOrigin::SiteStream;
+        if (site)
+            EXPECT_EQ(tools[2], QStringLiteral("Default (H.263)"));
         EXPECT_NE(tools[3], QStringLiteral("Yes")) << "packed bitstream";
         // B-frames in a row.
-        const bool site = c.options.origin == InputOrigin::SiteStream;
         EXPECT_EQ(tools[4], site ? QStringLiteral("No") : QStringLiteral("1"));
     }
 }

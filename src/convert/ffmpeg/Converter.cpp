@@ -3,9 +3,18 @@
 #include "convert/ffmpeg/Interrupt.h"
 #include "convert/ffmpeg/Progress.h"
 
+#include <cstddef>
 #include <utility>
 
 namespace convert {
+
+namespace {
+
+// Packets of sound waiting for their thread: enough to keep it busy
+// between pictures.
+constexpr std::size_t kQueuedSoundPackets = 64;
+
+} // namespace
 
 Converter::Converter(QByteArray inputPath, QByteArray outputPath, std::atomic<int>* progress,
                      const std::atomic<bool>* abort)
@@ -35,7 +44,8 @@ Status Converter::Run()
     if (m_audio)
         m_audioThread.emplace(
             [this](const AVPacket* packet) { return m_audio->Convert(packet, m_output); },
-            [this] { return m_audio->Flush(m_output); });
+            [this] { return m_audio->Flush(m_output); }, kQueuedSoundPackets,
+            QStringLiteral("read input"));
     if (auto failure = ConvertPackets())
         return failure;
     return Finish();

@@ -66,7 +66,7 @@ private:
     std::optional<AudioPipe> m_audio;
     // Codes the sound beside the pictures; goes first when the conversion
     // ends early, as it uses the pipe and the output.
-    std::optional<PipeThread> m_audioThread;
+    std::optional<PipeThread<AVPacket>> m_audioThread;
 };
 
 } // namespace convert

@@ -51,25 +51,31 @@ struct Option {
     const char* value;
 };
 
-// Measured on 10 s pans and zooms over a photograph, a Mandelbrot zoom and
-// a grainy card at 640x360, each step against the one before, in dB of
-// SSIM: rate-distortion macroblock decisions with SATD comparisons, a
-// search from the zero vector and coded blocks chosen by rate-distortion
-// +0.2-0.25 (the encoder's time doubles); the chroma planes in the motion
-// search +0.25 on the zoom, +0.03 elsewhere; a search from two earlier
-// vectors, two steps wide, +0.03 on grain and on the zoom; each picture's
-// quantiser left unblurred +0.05-0.07 on the pans and zoom. One B-frame
-// always: the encoder's own choice took none on grain. A B-frame is
-// quantised 1.5 times its neighbours plus one, libxvid's ratio, so the bits
-// go to the pictures others predict from. Trellis, four motion vectors and
-// AC prediction add 0.1-0.2 dB to what far-apart key frames give.
-// Rate-distortion quantiser choices (+0.03) and noise shaping (+0.2 on the
-// zoom) cost half again the time, and are left out.
+// Measured on 20 s pans over a photograph at 640x360 and 720x404, a
+// Mandelbrot zoom and a grainy card, in dB of SSIM at the same size, as
+// bench/quality.sh does: rate-distortion macroblock decisions with SATD
+// and chroma comparisons, a search from the zero vector and from two
+// earlier vectors two steps wide, and each picture's quantiser left
+// unblurred, as before. One B-frame always (the encoder's own choice took
+// none on grain), quantised 1.5 times its neighbours plus one, libxvid's
+// ratio. Each macroblock's quantiser raised where the picture is busy in
+// space (masked to the eye, +0.1 on the pans, +0.6 on the zoom) or in time,
+// the picture's average kept: +0.15 on the pans for nothing. MPEG
+// quantisation with its default matrix, whose coarser high frequencies
+// suit the pans (+0.1), and a quantiser chosen by rate-distortion for each
+// macroblock (+0.1 on the pans); with both, trellis quantisation lost
+// 0.07-0.15 dB and took twice the time on grain, so it is left out, and
+// coded blocks are chosen without it. Noise shaping took twice the time for
+// less; a search from three earlier vectors, three steps wide, gained 0.01
+// dB on grain and the zoom for a quarter more time.
 constexpr Option kDecisions[] = {
     {"mbd", "rd"},
     {"cmp", "satd+chroma"},
     {"subcmp", "satd+chroma"},
-    {"mpv_flags", "+mv0+cbp_rd"},
+    {"mpv_flags", "+mv0+naq+qp_rd"},
+    {"scplx_mask", "0.3"},
+    {"tcplx_mask", "0.1"},
+    {"mpeg_quant", "1"},
     {"last_pred", "2"},
     {"dia_size", "2"},
     {"qblur", "0"},
@@ -81,6 +87,7 @@ constexpr Option kDecisions[] = {
 // A site's stream is converted as it downloads, so the job ends with its
 // last byte only if the encoder keeps up: the decisions above would take
 // twice today's time. These cost nothing and save a fifth of the size.
+// Simple profile, which the sites' players take, has no MPEG quantisation.
 constexpr Option kSiteDecisions[] = {
     {"cmp", "satd"},
     {"subcmp", "satd"},
@@ -102,10 +109,10 @@ Status SetOptions(AVCodecContext* encoder, const Option (&options)[N])
 Status SetDecisions(AVCodecContext* encoder, const ConvertOptions& options)
 {
     encoder->flags |= AV_CODEC_FLAG_4MV | AV_CODEC_FLAG_AC_PRED;
-    encoder->trellis = 1;
     // The sites' streams are played by decoders that take no B-frames.
     if (options.origin == InputOrigin::SiteStream) {
         encoder->max_b_frames = 0;
+        encoder->trellis = 1;
         return SetOptions(encoder, kSiteDecisions);
     }
     encoder->max_b_frames = 1;
@@ -120,9 +127,12 @@ Status SetEncoderSettings(AVCodecContext* encoder, const ConvertOptions& options
     SetKeyFrames(encoder);
     if (auto failure = SetDecisions(encoder, options))
         return failure;
-    // Slices on both cores: the stream stays one plain MPEG-4 Part 2 stream.
+    // A site's stream is encoded in slices on both cores, to keep up with
+    // the download. Any other is encoded whole on one core, beside its
+    // decoder on the other: slices cut the prediction at their edges
+    // (0.05 dB of SSIM on the pans).
     encoder->thread_type = FF_THREAD_SLICE;
-    encoder->thread_count = 2;
+    encoder->thread_count = options.origin == InputOrigin::SiteStream ? 2 : 1;
     // The header names the level the stream needs, for the rate it holds
     // (the encoder would say level 1 whatever the size).
     const ProfileLevel level =

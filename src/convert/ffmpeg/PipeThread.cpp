@@ -4,12 +4,18 @@
 
 namespace convert {
 
-PipeThread::PipeThread(Convert convert, Flush flush)
-    : m_convert(std::move(convert)), m_flush(std::move(flush)), m_thread([this] { Run(); })
+template <typename Item>
+PipeThread<Item>::PipeThread(Convert convert, Flush flush, std::size_t maxQueued, QString step)
+    : m_convert(std::move(convert)),
+      m_flush(std::move(flush)),
+      m_maxQueued(maxQueued),
+      m_step(std::move(step)),
+      m_thread([this] { Run(); })
 {
 }
 
-PipeThread::~PipeThread()
+template <typename Item>
+PipeThread<Item>::~PipeThread()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -20,17 +26,18 @@ PipeThread::~PipeThread()
         m_thread.join();
 }
 
-Status PipeThread::Push(const AVPacket* packet)
+template <typename Item>
+Status PipeThread<Item>::Push(const Item* item)
 {
-    PacketPtr copy(av_packet_alloc());
+    Ptr copy(QueuedItem<Item>::Alloc());
     if (!copy)
-        return AvFailure(QStringLiteral("read input"), AVERROR(ENOMEM));
-    const int result = av_packet_ref(copy.get(), packet);
+        return AvFailure(m_step, AVERROR(ENOMEM));
+    const int result = QueuedItem<Item>::Ref(copy.get(), item);
     if (result < 0)
-        return AvFailure(QStringLiteral("read input"), result);
+        return AvFailure(m_step, result);
 
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_queue.size() < kMaxQueued || m_done; });
+    m_changed.wait(lock, [this] { return m_queue.size() < m_maxQueued || m_done; });
     if (m_done)
         return m_failure;
     m_queue.push_back(std::move(copy));
@@ -39,7 +46,8 @@ Status PipeThread::Push(const AVPacket* packet)
     return std::nullopt;
 }
 
-Status PipeThread::Finish()
+template <typename Item>
+Status PipeThread<Item>::Finish()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -50,11 +58,12 @@ Status PipeThread::Finish()
     return m_failure;
 }
 
-void PipeThread::Run()
+template <typename Item>
+void PipeThread<Item>::Run()
 {
     Status status;
     for (;;) {
-        PacketPtr packet;
+        Ptr item;
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return !m_queue.empty() || m_ending || m_stopping; });
@@ -65,11 +74,11 @@ void PipeThread::Run()
                 status = m_flush();
                 break;
             }
-            packet = std::move(m_queue.front());
+            item = std::move(m_queue.front());
             m_queue.pop_front();
         }
         m_changed.notify_all();
-        status = m_convert(packet.get());
+        status = m_convert(item.get());
         if (status)
             break;
     }
@@ -81,5 +90,8 @@ void PipeThread::Run()
     }
     m_changed.notify_all();
 }
+
+template class PipeThread<AVPacket>;
+template class PipeThread<AVFrame>;
 
 } // namespace convert

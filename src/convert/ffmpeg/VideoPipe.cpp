@@ -16,6 +16,9 @@ namespace convert {
 namespace {
 
 constexpr int kMaxSide = 8191;
+// Pictures waiting for the encoder: a few smooth out the decoder's uneven
+// pace (a key frame, a reordered group) without holding much memory.
+constexpr std::size_t kQueuedPictures = 8;
 
 bool FullRange(const AVFrame* picture)
 {
@@ -126,9 +129,9 @@ Status VideoPipe::Flush(OutputFile& out)
 {
     if (auto failure = Convert(nullptr, out))
         return failure;
-    return Encode(
-        m_encoder.get(), nullptr, m_packet.get(),
-        [&](AVPacket* packet) { return Write(packet, out); }, QStringLiteral("encode video"));
+    if (m_encoderThread)
+        return m_encoderThread->Finish();
+    return EncodeFitted(nullptr, out);
 }
 
 Status VideoPipe::Scaler(const AVFrame* picture, const AVFrame* target)
@@ -182,6 +185,10 @@ Status VideoPipe::Fit(AVFrame* picture, AVFrame*& fitted)
     // Scaled in the input's orientation, then turned.
     AVFrame* scaled = turns ? m_scaled.get() : target;
     const bool across = turns % 2;
+    // The encoder's queue may still hold the previous picture: this one
+    // gets a buffer of its own.
+    if (target->buf[0] && !av_frame_is_writable(target))
+        av_frame_unref(target);
     if (auto failure = Allocate(target, encoder->width, encoder->height))
         return failure;
     if (auto failure = Allocate(scaled, across ? encoder->height : encoder->width,
@@ -189,11 +196,7 @@ Status VideoPipe::Fit(AVFrame* picture, AVFrame*& fitted)
         return failure;
     if (auto failure = Scaler(picture, scaled))
         return failure;
-    // The encoder may still hold the previous picture.
-    int result = av_frame_make_writable(target);
-    if (result < 0)
-        return AvFailure(step, result);
-    result = sws_scale(m_scaler.get(), picture->data, picture->linesize, 0, picture->height,
+    const int result = sws_scale(m_scaler.get(), picture->data, picture->linesize, 0, picture->height,
                        scaled->data, scaled->linesize);
     if (result < 0)
         return AvFailure(step, result);
@@ -231,8 +234,17 @@ Status VideoPipe::EncodePicture(AVFrame* picture, OutputFile& out)
     fitted->pts = pts;
     // The input's frame types would force key frames on the encoder.
     fitted->pict_type = AV_PICTURE_TYPE_NONE;
+    if (!m_encoderThread)
+        m_encoderThread.emplace([this, &out](const AVFrame* queued) { return EncodeFitted(queued, out); },
+                                [this, &out] { return EncodeFitted(nullptr, out); }, kQueuedPictures,
+                                QStringLiteral("encode video"));
+    return m_encoderThread->Push(fitted);
+}
+
+Status VideoPipe::EncodeFitted(const AVFrame* picture, OutputFile& out)
+{
     return Encode(
-        m_encoder.get(), fitted, m_packet.get(),
+        m_encoder.get(), picture, m_packet.get(),
         [&](AVPacket* packet) { return Write(packet, out); }, QStringLiteral("encode video"));
 }
 

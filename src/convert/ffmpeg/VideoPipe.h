@@ -4,15 +4,17 @@
 #include "convert/ConvertToAvi.h"
 #include "convert/ffmpeg/OutputFile.h"
 #include "convert/ffmpeg/PictureShape.h"
+#include "convert/ffmpeg/PipeThread.h"
 #include "convert/ffmpeg/Status.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace convert {
 
 // Input video -> MPEG-4 Part 2 tagged XVID: decode, convert the picture to
 // what the encoder takes when needed (format, range, size, turn), encode,
-// write.
+// write. The encoder runs on a thread of its own, beside the decoder.
 class VideoPipe {
 public:
     // Opens the decoder and sets up the encoder for output stream `stream`.
@@ -31,6 +33,8 @@ public:
 
 private:
     Status EncodePicture(AVFrame* picture, OutputFile& out);
+    // On the encoder's thread.
+    Status EncodeFitted(const AVFrame* picture, OutputFile& out);
     Status Write(AVPacket* packet, OutputFile& out);
     // The picture in the encoder's size, pixel format and limited range,
     // upright; `picture` itself when it already is.
@@ -62,6 +66,9 @@ private:
     std::int64_t m_firstPts = AV_NOPTS_VALUE;
     std::int64_t m_nextPts = 0;
     std::int64_t m_pictures = 0;
+    // Started by the first picture; last, so it stops before what it uses
+    // goes.
+    std::optional<PipeThread<AVFrame>> m_encoderThread;
 };
 
 } // namespace convert
