@@ -133,7 +133,7 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
                            FetcherFor(formats[1]) == Fetcher::Stream;
     if (plainPair) {
         // Made here: the job's folder is made on first use, on this thread.
-        const KeptFolder folder{m_files.Kept(), m_files.Kept() ? QString() : m_files.Folder()};
+        const KeptFolder folder = PlainFilesHome();
         const quint64 before = m_figures.downloaded;
         paths = FetchPlainPair(
             m_session, folder, formats[0], formats[1], m_stop,
@@ -156,7 +156,7 @@ QString InputFetcher::FetchOne(const PageFormat& format, const FreshFormat& fres
 {
     const quint64 before = m_figures.downloaded;
     return FetchPlainFormat(
-        m_session, {m_files.Kept(), m_files.Kept() ? QString() : m_files.Folder()}, format,
+        m_session, PlainFilesHome(), format,
         [this, before](quint64 onDisk) { Raise(m_figures.downloaded, before + onDisk); }, fresh);
 }
 
@@ -187,6 +187,13 @@ QString InputFetcher::FetchPieces(const ResolvedInput& page, const PageFormat& f
         break;
     }
     throw PageError(got.reason, {});
+}
+
+KeptFolder InputFetcher::PlainFilesHome()
+{
+    // A kept job's files go into its own folder; the job's temporary folder
+    // is made only when there is none.
+    return m_files.Kept() ? KeptFolder{m_files.Kept(), {}} : KeptFolder{nullptr, m_files.Folder()};
 }
 
 void InputFetcher::BeginDownload()

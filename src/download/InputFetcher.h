@@ -6,6 +6,7 @@
 #include "download/JobFiles.h"
 #include "download/JobProgress.h"
 #include "download/JobSettings.h"
+#include "download/PlainFormats.h"
 #include "fetch/StreamTransfer.h"
 #include "inputs/InputAnswer.h"
 #include "resolve/ResolvedInput.h"
@@ -65,6 +66,8 @@ private:
     // where it is.
     QString FetchOne(const PageFormat& format, const FreshFormat& fresh = {});
     QString FetchPieces(const ResolvedInput& page, const PageFormat& format);
+    // Where a page's plain files go.
+    KeptFolder PlainFilesHome();
     // The folder checked, the "Downloading" stage, the converter loading.
     void BeginDownload();
     // That, the stream file and the conversion that may start while the

@@ -3,6 +3,7 @@
 // gets the served bytes.
 
 #include "support/ExtractorPages.h"
+#include "support/FileContents.h"
 #include "support/KeptFiles.h"
 #include "support/MediaFiles.h"
 #include "support/MediaProbe.h"
@@ -175,12 +176,6 @@ protected:
     NginxServer nginx;
 };
 
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 enum class Input { Link, PagePlainFormat, PageInPieces };
 
 struct InterruptCase {
@@ -303,8 +298,8 @@ TEST_P(KeptInterruptTest, KilledAnywhereGoesOnFromWhatWasKept)
         const QStringList kept = KeptFiles();
         ASSERT_EQ(kept.size(), GetParam().files.size()) << kept.join(", ").toStdString();
         for (const QString& file : GetParam().files) {
-            const QByteArray served = Contents(Served(file));
-            EXPECT_TRUE(std::any_of(kept.cbegin(), kept.cend(), [&](const QString& path) { return Contents(path) == served; }))
+            const QByteArray served = ReadAll(Served(file));
+            EXPECT_TRUE(std::any_of(kept.cbegin(), kept.cend(), [&](const QString& path) { return ReadAll(path) == served; }))
                 << file.toStdString() << " is not among the kept files";
         }
     }
@@ -426,7 +421,7 @@ public:
         QDirIterator records(JobsFolder(), {QStringLiteral("record.json")}, QDir::Files, QDirIterator::Subdirectories);
         while (records.hasNext()) {
             const QString path = records.next();
-            QByteArray bytes = Contents(path);
+            QByteArray bytes = ReadAll(path);
             edit(bytes);
             WriteFixture(path, bytes);
         }
