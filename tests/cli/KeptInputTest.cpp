@@ -118,9 +118,10 @@ protected:
         return true;
     }
 
-    // The first Range each path was asked for in requests that began at
-    // since or later (a killed run's last answer may be logged after it).
-    std::map<QString, qint64> FirstRanges(const QDateTime& since) const
+    // The first Range each path was asked for in requests that began in
+    // [since, until): a killed run's answer may be logged after the next run
+    // began, so this is read once every run has ended.
+    std::map<QString, qint64> FirstRanges(const QDateTime& since, const QDateTime& until) const
     {
         static const QRegularExpression line(
             QStringLiteral(R"(^/(?:slow/)?([^ ?]+)\S* (\d+) "bytes=(\d+)-\S*" \d+ ([\d.]+) ([\d.]+)$)"));
@@ -130,7 +131,9 @@ protected:
             if (!match.hasMatch())
                 continue;
             const double began = match.captured(4).toDouble() - match.captured(5).toDouble();
-            if (began * 1000 >= static_cast<double>(since.toMSecsSinceEpoch()) && !first.count(match.captured(1)))
+            const double beganMs = began * 1000;
+            if (beganMs >= static_cast<double>(since.toMSecsSinceEpoch()) &&
+                beganMs < static_cast<double>(until.toMSecsSinceEpoch()) && !first.count(match.captured(1)))
                 first[match.captured(1)] = match.captured(3).toLongLong();
         }
         return first;
@@ -259,28 +262,29 @@ TEST_P(KeptInterruptTest, KilledAnywhereGoesOnFromWhatWasKept)
         targets.push_back(std::uniform_int_distribution<qint64>(size / 50, size * 19 / 20)(random));
     std::sort(targets.begin(), targets.end());
 
-    int killed = 0;
-    int resumed = 0;
+    struct KilledRun {
+        QDateTime started;
+        Recorded before;
+        qint64 kept;
+        // Killed only once bytes past the kept ones arrived, so it asked for them.
+        bool fetched;
+    };
+    std::vector<KilledRun> runs;
     for (const qint64 target : targets) {
         const Recorded before = Records();
+        qint64 kept = 0;
+        for (const auto& [role, bytes] : before)
+            kept += bytes;
         const QDateTime started = QDateTime::currentDateTimeUtc();
         QProcess process;
         Start(process, {QStringLiteral("-o"), output.path(), address});
+        // A target an earlier run already passed kills this one early, at
+        // whatever it is doing then: starting, asking yt-dlp, or asking.
         if (!KillPast(process, target, random))
             break;
-        ++killed;
-        // Each run asked for the rest of what the last one recorded.
-        for (const auto& [file, first] : FirstRanges(started)) {
-            resumed += first > 0;
-            const QString role = file.endsWith(".m4a") ? QStringLiteral("sound")
-                                 : GetParam().input == Input::PageInPieces ? QStringLiteral("picture")
-                                                                            : QStringLiteral("stream");
-            EXPECT_EQ(first, before.count(role) ? before.at(role) : 0)
-                << file.toStdString() << " after kill " << killed;
-        }
+        runs.push_back({started, before, kept, target > kept});
     }
-    EXPECT_GE(killed, GetParam().instants * 3 / 4);
-    EXPECT_GE(resumed, GetParam().instants / 4);
+    EXPECT_GE(static_cast<int>(runs.size()), GetParam().instants * 3 / 4);
     EXPECT_TRUE(QDir(output.path()).entryList(QDir::Files).isEmpty());
 
     // Killed once the download is whole and the conversion has begun: the
@@ -313,6 +317,27 @@ TEST_P(KeptInterruptTest, KilledAnywhereGoesOnFromWhatWasKept)
     EXPECT_EQ(avi.Find("video")->frames, whole.Find("video")->frames);
     // Nothing stays kept once the AVI is written.
     EXPECT_TRUE(QDir(JobsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+
+    // Each killed run asked for the rest of what the run before it recorded.
+    int resumed = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const KilledRun& run = runs[i];
+        const QDateTime until = i + 1 < runs.size() ? runs[i + 1].started : QDateTime::currentDateTimeUtc();
+        bool askedForTheRest = false;
+        for (const auto& [file, first] : FirstRanges(run.started, until)) {
+            const QString role = file.endsWith(".m4a") ? QStringLiteral("sound")
+                                 : GetParam().input == Input::PageInPieces ? QStringLiteral("picture")
+                                                                            : QStringLiteral("stream");
+            const qint64 expected = run.before.count(role) ? run.before.at(role) : 0;
+            EXPECT_EQ(first, expected) << file.toStdString() << " in killed run " << i + 1;
+            askedForTheRest = askedForTheRest || (first > 0 && first == expected);
+        }
+        if (run.fetched && run.kept > 0) {
+            EXPECT_TRUE(askedForTheRest) << "killed run " << i + 1 << " fetched without resuming";
+            ++resumed;
+        }
+    }
+    EXPECT_GE(resumed, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
