@@ -133,7 +133,7 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
                            FetcherFor(formats[1]) == Fetcher::Stream;
     if (plainPair) {
         // Made here: the job's folder is made on first use, on this thread.
-        const KeptFolder folder = PlainFilesHome();
+        const PlainFilesPlace folder = PlainFilesHome();
         const quint64 before = m_figures.downloaded;
         paths = FetchPlainPair(
             m_session, folder, formats[0], formats[1], m_stop,
@@ -189,11 +189,11 @@ QString InputFetcher::FetchPieces(const ResolvedInput& page, const PageFormat& f
     throw PageError(got.reason, {});
 }
 
-KeptFolder InputFetcher::PlainFilesHome()
+PlainFilesPlace InputFetcher::PlainFilesHome()
 {
     // A kept job's files go into its own folder; the job's temporary folder
     // is made only when there is none.
-    return m_files.Kept() ? KeptFolder{m_files.Kept(), {}} : KeptFolder{nullptr, m_files.Folder()};
+    return m_files.Kept() ? PlainFilesPlace{m_files.Kept(), {}} : PlainFilesPlace{nullptr, m_files.Folder()};
 }
 
 void InputFetcher::BeginDownload()

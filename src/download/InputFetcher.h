@@ -67,7 +67,7 @@ private:
     QString FetchOne(const PageFormat& format, const FreshFormat& fresh = {});
     QString FetchPieces(const ResolvedInput& page, const PageFormat& format);
     // Where a page's plain files go.
-    KeptFolder PlainFilesHome();
+    PlainFilesPlace PlainFilesHome();
     // The folder checked, the "Downloading" stage, the converter loading.
     void BeginDownload();
     // That, the stream file and the conversion that may start while the

@@ -49,7 +49,7 @@ StreamTransfer::Renewal RenewalFor(const FreshFormat& fresh, const PageFormat& f
     };
 }
 
-QString FetchPlainFormat(HttpSession& session, const KeptFolder& where, const PageFormat& format,
+QString FetchPlainFormat(HttpSession& session, const PlainFilesPlace& where, const PageFormat& format,
                          const std::function<void(quint64)>& onDisk, const FreshFormat& fresh)
 {
     KeptStreamFile file(where.kept, KeptRole(format), KeptSource(format), where.folder);
@@ -72,7 +72,7 @@ QString FetchPlainFormat(HttpSession& session, const KeptFolder& where, const Pa
     return file.Path();
 }
 
-QStringList FetchPlainPair(HttpSession& session, const KeptFolder& folder, const PageFormat& picture,
+QStringList FetchPlainPair(HttpSession& session, const PlainFilesPlace& folder, const PageFormat& picture,
                            const PageFormat& sound, const std::atomic<bool>& stop,
                            const std::function<void(quint64)>& onBoth, const FreshFormat& fresh)
 {

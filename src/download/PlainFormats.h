@@ -18,7 +18,7 @@ class KeptJob;
 
 // Where a page's plain files go: into the kept job's folder when the job
 // keeps its input (kept not null), else into folder.
-struct KeptFolder {
+struct PlainFilesPlace {
     KeptJob* kept = nullptr;
     QString folder;
 };
@@ -46,12 +46,12 @@ StreamTransfer::Renewal RenewalFor(const FreshFormat& fresh, const PageFormat& f
 // address from fresh when its own expires; onDisk is told its bytes.
 // Throws as a stream's transfer does, and when the answer is an error or
 // too short to be a video.
-QString FetchPlainFormat(HttpSession& session, const KeptFolder& where, const PageFormat& format,
+QString FetchPlainFormat(HttpSession& session, const PlainFilesPlace& where, const PageFormat& format,
                          const std::function<void(quint64)>& onDisk, const FreshFormat& fresh = {});
 
 // Picture and sound at the same time, the sound over a session of its own
 // that stop ends too; onBoth is told the bytes of both. A failure of one is
 // told once the other has ended. The picture's path first.
-QStringList FetchPlainPair(HttpSession& session, const KeptFolder& folder, const PageFormat& picture,
+QStringList FetchPlainPair(HttpSession& session, const PlainFilesPlace& folder, const PageFormat& picture,
                            const PageFormat& sound, const std::atomic<bool>& stop,
                            const std::function<void(quint64)>& onBoth, const FreshFormat& fresh = {});

@@ -16,11 +16,6 @@ QStringList LinesOf(const QByteArray& errors)
                                            Qt::SkipEmptyParts);
 }
 
-QString SecondsText(std::chrono::milliseconds limit)
-{
-    return QString::number(std::max<qint64>(1, (limit.count() + 999) / 1000));
-}
-
 // The message of the exception that ended yt-dlp with a Python traceback
 // (as --load-info-json does on some failures), or empty.
 QString LastException(const QByteArray& errors)
@@ -55,6 +50,11 @@ QString Hints(const QByteArray& errors)
 }
 
 }  // namespace
+
+QString SecondsText(std::chrono::milliseconds limit)
+{
+    return QString::number(std::max<qint64>(1, (limit.count() + 999) / 1000));
+}
 
 QString LastYtDlpError(const QByteArray& errors)
 {

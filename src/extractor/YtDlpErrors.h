@@ -12,6 +12,9 @@ struct ProcessResult;
 // Reading what yt-dlp wrote to stderr. Only its ERROR lines are shown;
 // a warning only adds what the user can do about it.
 
+// A limit in whole seconds for a message, rounded up, at least 1.
+QString SecondsText(std::chrono::milliseconds limit);
+
 // The last "ERROR: " line without that prefix and without the bug-report
 // tail ("; please report this issue on  https://... yt-dlp -U", or ". Please
 // report..." after a full stop, which is kept). Empty when there is none.

@@ -1,5 +1,6 @@
 #include "fetch/PiecesDownload.h"
 
+#include "fetch/YtDlpAnswerFile.h"
 #include "platform/ChildProcess.h"
 #include "extractor/YtDlpErrors.h"
 
@@ -22,9 +23,9 @@ namespace {
 
 using Kind = PiecesDownload::Kind;
 
-// Names inside the download's own folder, which is yt-dlp's working folder:
+// Inside the download's own folder, which is yt-dlp's working folder:
 // relative, so that yt-dlp never expands a "~", "$" or "%" of the user's path.
-const QString kAnswerName = QStringLiteral("video.json");
+const QString kAnswerName = QLatin1String(kYtDlpAnswerName);
 const QString kOutputTemplate = QStringLiteral("piece.%(format_id)s.%(ext)s");
 // Never created: with it, yt-dlp knows no ffmpeg program to call.
 const QString kNoFfmpeg = QStringLiteral("no-ffmpeg");
@@ -43,11 +44,6 @@ PiecesDownload Make(Kind kind, QString reason = {}, QString path = {})
 PiecesDownload Failed(QString reason)
 {
     return Make(Kind::Failed, std::move(reason));
-}
-
-QString SecondsText(std::chrono::milliseconds limit)
-{
-    return QString::number(std::max<qint64>(1, (limit.count() + 999) / 1000));
 }
 
 bool IsLive(const QJsonObject& video)
@@ -91,15 +87,6 @@ OneFormat OneFormatAnswer(const QByteArray& infoJson, const QString& formatId)
         return Problem(QStringLiteral("yt-dlp's answer has no format \"%1\"").arg(formatId));
     video.insert(QLatin1String("formats"), QJsonArray{*chosen});
     return {QJsonDocument(video).toJson(QJsonDocument::Compact), {}};
-}
-
-// The answer as a file only its owner can read.
-bool WriteAnswer(const QString& path, const QByteArray& json)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-        return false;
-    return file.write(json) == json.size() && file.flush();
 }
 
 QString ProgressTemplate()
@@ -220,7 +207,7 @@ PiecesDownload DownloadPieces(const ExtractorProgram& program, const QByteArray&
     // Everything yt-dlp writes, the answer included, stays in here and goes
     // with it; declared before the process, so removed after it has ended.
     QTemporaryDir work(QDir(folder).filePath(QStringLiteral(".pieces-XXXXXX")));
-    if (!work.isValid() || !WriteAnswer(work.filePath(kAnswerName), answer.json))
+    if (!work.isValid() || !WriteYtDlpAnswer(work.filePath(kAnswerName), answer.json))
         return Failed(QStringLiteral("cannot write in %1").arg(folder));
 
     ChildProcess process;

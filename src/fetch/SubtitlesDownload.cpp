@@ -1,6 +1,7 @@
 #include "fetch/SubtitlesDownload.h"
 
 #include "extractor/YtDlpErrors.h"
+#include "fetch/YtDlpAnswerFile.h"
 #include "platform/ChildProcess.h"
 
 #include <QDir>
@@ -10,24 +11,11 @@
 
 namespace {
 
-// Relative to yt-dlp's working folder, so that it never expands a "~", "$"
-// or "%" of the user's path.
-const QString kAnswerName = QStringLiteral("video.json");
-
-SubtitlesDownload Failed(QString reason)
+SubtitlesDownload NoSubtitles(QString reason)
 {
     SubtitlesDownload result;
     result.reason = std::move(reason);
     return result;
-}
-
-// The answer as a file only its owner can read.
-bool WriteAnswer(const QString& path, const QByteArray& json)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-        return false;
-    return file.write(json) == json.size() && file.flush();
 }
 
 QStringList Arguments(const SubtitleChoice& choice)
@@ -38,7 +26,7 @@ QStringList Arguments(const SubtitleChoice& choice)
             QStringLiteral("--quiet"),
             QStringLiteral("--no-progress"),
             QStringLiteral("--load-info-json"),
-            kAnswerName,
+            QLatin1String(kYtDlpAnswerName),
             QStringLiteral("--skip-download"),
             choice.automatic ? QStringLiteral("--write-auto-subs") : QStringLiteral("--write-subs"),
             // A regular expression to yt-dlp: "pt-BR" means only itself.
@@ -57,26 +45,26 @@ SubtitlesDownload DownloadSubtitles(const ExtractorProgram& program, const QByte
                                     const std::atomic<bool>& abort)
 {
     if (program.state != ExtractorProgram::State::Ready)
-        return Failed(QStringLiteral("yt-dlp is not available to download these subtitles"));
+        return NoSubtitles(QStringLiteral("yt-dlp is not available to download these subtitles"));
     QTemporaryDir work(QDir(folder).filePath(QStringLiteral(".subtitles-XXXXXX")));
-    const QString answer = work.filePath(kAnswerName);
-    if (!work.isValid() || !WriteAnswer(answer, infoJson))
-        return Failed(QStringLiteral("cannot write in %1").arg(folder));
+    const QString answer = work.filePath(QLatin1String(kYtDlpAnswerName));
+    if (!work.isValid() || !WriteYtDlpAnswer(answer, infoJson))
+        return NoSubtitles(QStringLiteral("cannot write in %1").arg(folder));
 
     ChildProcess process;
     process.SetWorkingDirectory(work.path());
     const ProcessResult run = process.Run(program.path, program.arguments + Arguments(choice), {}, abort);
     QFile::remove(answer);
     if (abort.load()) {
-        SubtitlesDownload result = Failed(QStringLiteral("aborted"));
+        SubtitlesDownload result = NoSubtitles(QStringLiteral("aborted"));
         result.aborted = true;
         return result;
     }
     if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
-        return Failed(YtDlpFailure(run, ProcessLimits().overall, [&] { return VersionLine(program.path, abort); }));
+        return NoSubtitles(YtDlpFailure(run, ProcessLimits().overall, [&] { return VersionLine(program.path, abort); }));
     const QStringList written = QDir(work.path()).entryList(QDir::Files | QDir::Hidden);
     if (written.size() != 1)
-        return Failed(QStringLiteral("yt-dlp wrote %1 subtitle files, not one").arg(written.size()));
+        return NoSubtitles(QStringLiteral("yt-dlp wrote %1 subtitle files, not one").arg(written.size()));
     // The folder goes with the job's other files.
     work.setAutoRemove(false);
     SubtitlesDownload result;

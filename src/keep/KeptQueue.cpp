@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kFormat = 1;
+constexpr int kQueueFormat = 1;
 
 QString QueuePath(const QString& stateFolder)
 {
@@ -56,7 +56,7 @@ void SaveQueue(const QString& stateFolder, const QList<QueuedVideo>& videos)
     QJsonArray list;
     for (const QueuedVideo& video : videos)
         list.append(VideoJson(video));
-    const QJsonObject object{{"format", kFormat},
+    const QJsonObject object{{"format", kQueueFormat},
                              {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
                              {"videos", list}};
     WriteDurably(QueuePath(stateFolder), QJsonDocument(object).toJson());
@@ -72,7 +72,7 @@ KeptQueue LoadQueue(const QString& stateFolder, const QDateTime& now)
         file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.read(16 << 20)) : QJsonDocument();
     const QJsonObject object = document.object();
     const QDateTime time = QDateTime::fromString(object.value("time").toString(), Qt::ISODate);
-    bool readable = object.value("format").toInt() == kFormat && time.isValid();
+    bool readable = object.value("format").toInt() == kQueueFormat && time.isValid();
     for (const QJsonValue& value : object.value("videos").toArray()) {
         const std::optional<QueuedVideo> video = ParseVideo(value.toObject());
         readable = readable && video.has_value();

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kFormat = 1;
+constexpr int kRecordFormat = 1;
 
 QJsonObject StreamJson(const KeptStream& stream)
 {
@@ -65,7 +65,7 @@ QByteArray RecordJson(const KeptRecord& record)
     QJsonArray streams;
     for (const KeptStream& stream : record.streams)
         streams.append(StreamJson(stream));
-    const QJsonObject object{{"format", kFormat},
+    const QJsonObject object{{"format", kRecordFormat},
                              {"time", record.time.toUTC().toString(Qt::ISODate)},
                              {"address", record.address},
                              {"folder", record.folder},
@@ -80,7 +80,7 @@ std::optional<KeptRecord> ParseRecord(const QByteArray& json)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
-    if (object.value("format").toInt() != kFormat)
+    if (object.value("format").toInt() != kRecordFormat)
         return std::nullopt;
     KeptRecord record;
     record.time = QDateTime::fromString(object.value("time").toString(), Qt::ISODate);
