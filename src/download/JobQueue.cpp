@@ -88,17 +88,37 @@ void JobQueue::Suspend()
     }
 }
 
+namespace {
+
+QueuedVideo Queued(const Job& job)
+{
+    const JobRequest& request = job.Request();
+    return {request.address, request.folder, job.Settings().profile, request.item};
+}
+
+}  // namespace
+
 QList<QueuedVideo> JobQueue::Pending() const
 {
     QList<QueuedVideo> videos;
-    const auto add = [&videos](const std::shared_ptr<Job>& job) {
-        const JobRequest& request = job->Request();
-        videos << QueuedVideo{request.address, request.folder, job->Settings().profile, request.item};
-    };
     if (m_current)
-        add(m_current);
+        videos << Queued(*m_current);
     for (const std::shared_ptr<Job>& job : m_waiting)
-        add(job);
+        videos << Queued(*job);
+    return videos;
+}
+
+QList<QueuedVideo> JobQueue::PendingOnceEnded(const JobOutcome& outcome) const
+{
+    if (!m_current || (outcome.error == JobError::Stopped && !m_stopping))
+        return Pending();
+    QList<QueuedVideo> videos;
+    if (outcome.error != JobError::Stopped) {
+        for (const std::shared_ptr<Job>& video : m_current->VideoJobs(outcome))
+            videos << Queued(*video);
+    }
+    for (const std::shared_ptr<Job>& job : m_waiting)
+        videos << Queued(*job);
     return videos;
 }
 

@@ -68,6 +68,11 @@ public:
     // Every video not yet ended, the running one first, as a later run
     // would take them up.
     QList<QueuedVideo> Pending() const;
+    // The same once the running job's worker has ended with outcome, before
+    // the queue has heard of it: a job that ended on its own is no longer
+    // pending (a page's, its videos are), one the user stopped neither;
+    // only one stopped by a close or a signal is.
+    QList<QueuedVideo> PendingOnceEnded(const JobOutcome& outcome) const;
 
     // From the first Add until queueFinished: a job runs or is about to.
     bool Running() const { return m_running; }

@@ -512,12 +512,14 @@ void MainWindow::StopWorkers()
     // the queue is let go after that.
     if (std::exchange(m_workersStopped, true))
         return;
-    SaveKeptQueue();
     m_queue.disconnect(this);
-    m_queue.Suspend();
     m_job.disconnect(&m_presenter);
     m_job.Suspend();
     m_job.Wait();
+    // Written as it stands now that the job's worker has ended: a job that
+    // got through in the meantime is not done again at the next start.
+    KeepQueue(m_queue.PendingOnceEnded(m_job.Outcome()));
+    m_queue.Suspend();
     m_news.disconnect(this);
     m_news.Stop();
     m_newsTimer.stop();

@@ -122,6 +122,7 @@ private:
     // The queue as it stands, written down for the next start; and what
     // the last start or a crash left, taken up again.
     void SaveKeptQueue();
+    void KeepQueue(const QList<QueuedVideo>& videos);
     void ContinueKept();
     bool JobRunning() const;
 

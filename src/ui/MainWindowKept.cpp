@@ -12,8 +12,13 @@
 
 void MainWindow::SaveKeptQueue()
 {
+    KeepQueue(m_queue.Pending());
+}
+
+void MainWindow::KeepQueue(const QList<QueuedVideo>& videos)
+{
     try {
-        SaveQueue(DefaultStateFolder(), m_queue.Pending());
+        SaveQueue(DefaultStateFolder(), videos);
     } catch (const FileError& e) {
         if (!std::exchange(m_keptQueueFailed, true))
             m_log.InsertLine(QStringLiteral("The waiting videos cannot be kept for the next start: %1")

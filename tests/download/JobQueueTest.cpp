@@ -321,6 +321,55 @@ TEST_F(JobQueueTest, AStopMeetingTheJobsOwnEndIsHarmless)
     }
 }
 
+// What a close writes down once the running job's worker has ended, before
+// the queue has heard of the end: a job that got through, or that the user
+// stopped, is not done again at the next start; one the close suspended is.
+TEST_F(JobQueueTest, PendingOnceTheWorkerEndedLeavesOutWhatIsDone)
+{
+    const QString slow = QStringLiteral("http://media.example.org/slow.flv");
+    server.ServeTrickle(slow.toStdString());
+    enum class End { OnItsOwn, StoppedByTheUser, Suspended };
+    const struct {
+        const char* name;
+        QStringList addresses;
+        End end;
+        QStringList pending;
+    } cases[] = {
+        {"got through", {Clip("A.mp4"), Clip("B.mkv")}, End::OnItsOwn, {Clip("B.mkv")}},
+        {"stopped by the user", {slow, Clip("A.mp4")}, End::StoppedByTheUser, {Clip("A.mp4")}},
+        {"suspended by a close", {slow, Clip("A.mp4")}, End::Suspended, {slow, Clip("A.mp4")}},
+    };
+    std::atomic<int> workerEnds{0};
+    QObject::connect(&job, &DownloadJob::finished, [&workerEnds] { ++workerEnds; });
+    const auto addresses = [](const QList<QueuedVideo>& videos) {
+        QStringList list;
+        for (const QueuedVideo& video : videos)
+            list << video.address;
+        return list;
+    };
+    for (const auto& c : cases) {
+        ClearRecords();
+        workerEnds = 0;
+        for (const QString& address : c.addresses)
+            queue.Add(address, output.path());
+        if (c.end == End::OnItsOwn) {
+            // No events run meanwhile: the queue still holds the job as running.
+            ASSERT_TRUE(WaitUntil([&workerEnds] { return workerEnds > 0; })) << c.name;
+        } else {
+            ASSERT_TRUE(WaitForDownload()) << c.name;
+            if (c.end == End::StoppedByTheUser)
+                queue.StopCurrent();
+            else
+                job.Suspend();
+        }
+        job.Wait();
+        EXPECT_EQ(addresses(queue.Pending()), c.addresses) << c.name;
+        EXPECT_EQ(addresses(queue.PendingOnceEnded(job.Outcome())), c.pending) << c.name;
+        queue.Abort();
+        ASSERT_TRUE(WaitForQueueEnd()) << c.name;
+    }
+}
+
 TEST_F(JobQueueTest, DropWaitingLeavesTheRunningJob)
 {
     for (const char* clip : {"A.mp4", "B.mkv", "C.mp4"})
