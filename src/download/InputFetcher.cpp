@@ -17,14 +17,19 @@
 #include "platform/HttpSession.h"
 #include "resolve/PageError.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 
 namespace {
 
 const QString kVideoStream = QStringLiteral("the video stream");
 const QString kKeptRole = QStringLiteral("stream");
+// How often a kept job's record follows yt-dlp's pieces.
+constexpr qint64 kPiecesRecordMs = 250;
 
 // The figure goes up only: a file that starts again holds it until its new
 // bytes pass it. Either of two threads may raise it.
@@ -122,10 +127,8 @@ InputOnDisk InputFetcher::FetchPageVideo(const ResolvedInput& page)
     BeginDownload();
     if (const KeptJob* kept = m_files.Kept()) {
         quint64 bytes = 0;
-        for (const PageFormat& format : formats) {
-            if (FetcherFor(format) == Fetcher::Stream)
-                bytes += kept->Stream(KeptRole(format), KeptSource(format)).point.bytes;
-        }
+        for (const PageFormat& format : formats)
+            bytes += kept->Stream(KeptRole(format), KeptSource(format)).point.bytes;
         TellContinuing(bytes);
     }
     QStringList paths;
@@ -166,15 +169,38 @@ QString InputFetcher::FetchPieces(const ResolvedInput& page, const PageFormat& f
     // yt-dlp's transfers stall by our own rule's window.
     PiecesLimits limits;
     limits.stall = std::chrono::seconds(m_settings.stall.windowSeconds);
-    const auto onProgress = [this, before](const PiecesProgress& progress) {
+    // A kept job's pieces stay in a folder of its own, where a later run's
+    // yt-dlp goes on from its part files; the record says how far it got.
+    KeptJob* kept = m_files.Kept();
+    std::optional<KeptStream> record;
+    if (kept) {
+        record = kept->Stream(KeptRole(format), KeptSource(format));
+        const QString folder = KeptRole(format) + QStringLiteral(".pieces");
+        if (record->file != folder) {
+            // Not this format's pieces: whatever an earlier run left goes.
+            record->file = folder;
+            record->point = {};
+            QDir(kept->PathOf(*record)).removeRecursively();
+        }
+        kept->Record(*record);
+    }
+    const QString folder = kept ? kept->PathOf(*record) : m_files.Folder();
+    QElapsedTimer sinceRecord;
+    sinceRecord.start();
+    const auto onProgress = [&, before](const PiecesProgress& progress) {
         // Bytes, else the share of the estimate its fragments make.
         quint64 bytes = progress.bytes;
         if (bytes == 0 && progress.fragments > 0)
             bytes = progress.estimate * static_cast<quint64>(progress.fragment) / static_cast<quint64>(progress.fragments);
         m_figures.downloaded = before + bytes;
+        if (record && bytes > record->point.bytes && sinceRecord.elapsed() >= kPiecesRecordMs) {
+            record->point.bytes = bytes;
+            kept->Record(*record);
+            sinceRecord.restart();
+        }
     };
-    const PiecesDownload got = DownloadPieces(page.extractor, page.video.infoJson, format.formatId, m_files.Folder(),
-                                              m_stop, onProgress, limits);
+    const PiecesDownload got = DownloadPieces(page.extractor, page.video.infoJson, format.formatId, folder, m_stop,
+                                              onProgress, limits, kept ? folder : QString());
     switch (got.kind) {
     case PiecesDownload::Kind::Done:
         m_figures.downloaded = before + static_cast<quint64>(QFileInfo(got.path).size());

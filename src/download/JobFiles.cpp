@@ -84,7 +84,8 @@ void JobFiles::Suspend()
         Discard();
         return;
     }
-    // Files fetched by yt-dlp are not continued: only the streams are.
+    // Only what is in the kept job's folder is continued: its streams and
+    // yt-dlp's pieces; a folder of plain files made here goes.
     if (m_folder)
         m_folder->remove();
     m_folder.reset();

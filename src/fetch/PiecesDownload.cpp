@@ -196,7 +196,7 @@ PiecesDownload DownloadPieces(const ExtractorProgram& program, const QByteArray&
                               const QString& formatId, const QString& folder,
                               const std::atomic<bool>& abort,
                               const std::function<void(const PiecesProgress&)>& onProgress,
-                              const PiecesLimits& limits)
+                              const PiecesLimits& limits, const QString& continueIn)
 {
     if (program.state != ExtractorProgram::State::Ready)
         return Failed(QStringLiteral("yt-dlp is not available to download this video"));
@@ -206,12 +206,29 @@ PiecesDownload DownloadPieces(const ExtractorProgram& program, const QByteArray&
 
     // Everything yt-dlp writes, the answer included, stays in here and goes
     // with it; declared before the process, so removed after it has ended.
-    QTemporaryDir work(QDir(folder).filePath(QStringLiteral(".pieces-XXXXXX")));
-    if (!work.isValid() || !WriteYtDlpAnswer(work.filePath(kAnswerName), answer.json))
-        return Failed(QStringLiteral("cannot write in %1").arg(folder));
+    // A folder to continue in outlives the run instead, with yt-dlp's part
+    // files; only the answer, which holds the page's secrets, goes.
+    std::optional<QTemporaryDir> temporary;
+    QString workPath = continueIn;
+    if (continueIn.isEmpty()) {
+        temporary.emplace(QDir(folder).filePath(QStringLiteral(".pieces-XXXXXX")));
+        workPath = temporary->isValid() ? temporary->path() : QString();
+    } else if (!QDir().mkpath(continueIn)) {
+        workPath.clear();
+    }
+    const QDir work(workPath);
+    const QString answerPath = work.filePath(kAnswerName);
+    if (!workPath.isEmpty())
+        QFile::remove(answerPath);
+    if (workPath.isEmpty() || !WriteYtDlpAnswer(answerPath, answer.json))
+        return Failed(QStringLiteral("cannot write in %1").arg(workPath.isEmpty() ? folder : workPath));
+    struct RemoveAnswer {
+        QString path;
+        ~RemoveAnswer() { QFile::remove(path); }
+    } const removeAnswer{answerPath};
 
     ChildProcess process;
-    process.SetWorkingDirectory(work.path());
+    process.SetWorkingDirectory(workPath);
     ProcessLimits processLimits;
     // A long video takes long: only a stall or the abort flag ends it early.
     processLimits.overall = std::chrono::milliseconds::max();
@@ -227,5 +244,5 @@ PiecesDownload DownloadPieces(const ExtractorProgram& program, const QByteArray&
         return Make(Kind::Aborted, QStringLiteral("transfer aborted"));
     if (run.end != ProcessResult::End::Exited || run.exitCode != 0)
         return FromFailure(program.path, run, limits, abort);
-    return TakeFile(QDir(work.path()), folder);
+    return TakeFile(work, folder);
 }

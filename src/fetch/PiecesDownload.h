@@ -53,11 +53,17 @@ struct PiecesDownload {
 // - no progress line for limits.stall: Stalled, "the transfer stalled:
 //   yt-dlp reported no progress for N s";
 // - abort set: Aborted within about 100 ms, "transfer aborted".
+//
+// With continueIn, yt-dlp runs in that folder instead (made when missing)
+// and what it wrote there stays whatever the end, but for the answer: a
+// later call with the same folder continues yt-dlp's part files, or finds
+// the finished file there. Pass the same folder as folder to leave the
+// file where it is.
 PiecesDownload DownloadPieces(const ExtractorProgram& program, const QByteArray& infoJson,
                               const QString& formatId, const QString& folder,
                               const std::atomic<bool>& abort,
                               const std::function<void(const PiecesProgress&)>& onProgress,
-                              const PiecesLimits& limits = {});
+                              const PiecesLimits& limits = {}, const QString& continueIn = {});
 
 // One line of yt-dlp's output read as the progress the template above
 // prints: "[pieces] BYTES TOTAL ESTIMATE FRAGMENT FRAGMENTS", each a number

@@ -4,6 +4,7 @@
 
 #include "support/ExtractorPages.h"
 #include "support/FileContents.h"
+#include "support/FlvFiles.h"
 #include "support/KeptFiles.h"
 #include "support/MediaFiles.h"
 #include "support/MediaProbe.h"
@@ -179,12 +180,13 @@ protected:
     NginxServer nginx;
 };
 
-enum class Input { Link, PagePlainFormat, PageInPieces };
+enum class Input { Link, PagePlainFormat, PageInPieces, PageHls };
 
 struct InterruptCase {
     const char* name;
     Input input;
-    // The files served, by the name the server's log shows.
+    // The files served, by the name the server's log shows; a playlist's
+    // segments are found when it is made.
     QStringList files;
     // How many times a run is killed.
     int instants;
@@ -215,6 +217,23 @@ protected:
                                            "video-src.html", {{"MEDIA", Address(prefix + "clip.mp4").toStdString()}})));
             return Address(page);
         }
+        case Input::PageHls: {
+            if (!QFile::exists(Served("hls/index.m3u8"))) {
+                if (!QFile::exists(Served("clip.mp4")))
+                    MakeLongClip(Served("clip.mp4"), kPlainCodecs);
+                QDir(nginx.Root()).mkdir(QStringLiteral("hls"));
+                // Segments of about half a second, each with the picture's
+                // headers: yt-dlp continues a playlist from the segment
+                // after the last it wrote.
+                RunFfmpeg({"-i", Served("clip.mp4"), "-c", "copy", "-bsf:v", "dump_extra", "-f", "hls", "-hls_time", "0.4",
+                           "-hls_playlist_type", "vod", "-hls_segment_filename", Served("hls/seg%d.ts"),
+                           Served("hls/index.m3u8")});
+            }
+            const QString page = slow ? QStringLiteral("hls.html") : QStringLiteral("hls-fast.html");
+            WriteFixture(Served(page), QByteArray::fromStdString(ExtractorPage(
+                                           "video-src.html", {{"MEDIA", Address(prefix + "hls/index.m3u8").toStdString()}})));
+            return Address(page);
+        }
         case Input::PageInPieces: {
             if (!QFile::exists(Served("135.mp4"))) {
                 MakeLongClip(Served("135.mp4"), {"-c:v", "libx264", "-preset", "ultrafast", "-b:v", "1500k", "-f", "mp4"});
@@ -235,12 +254,58 @@ protected:
         return {};
     }
 
+    // The served files by the name the server's log shows: a playlist's
+    // segments in their order.
+    QStringList ServedFiles() const
+    {
+        if (GetParam().input != Input::PageHls)
+            return GetParam().files;
+        QStringList segments;
+        for (int i = 0; QFile::exists(Served(QStringLiteral("hls/seg%1.ts").arg(i))); ++i)
+            segments << QStringLiteral("hls/seg%1.ts").arg(i);
+        return segments;
+    }
+
     qint64 ServedBytes() const
     {
         qint64 bytes = 0;
-        for (const QString& file : GetParam().files)
+        for (const QString& file : ServedFiles())
             bytes += QFileInfo(Served(file)).size();
         return bytes;
+    }
+
+    // What the kept files must hold: each served file, or a playlist's
+    // segments joined as yt-dlp joins them.
+    QList<QByteArray> ServedContents() const
+    {
+        QList<QByteArray> contents;
+        for (const QString& file : ServedFiles())
+            contents << ReadAll(Served(file));
+        if (GetParam().input == Input::PageHls)
+            return {contents.join()};
+        return contents;
+    }
+
+    // The segments asked for in requests that began in [since, until), in
+    // order, each with whether it was served whole.
+    std::vector<std::pair<int, bool>> SegmentsAsked(const QDateTime& since, const QDateTime& until) const
+    {
+        static const QRegularExpression line(
+            QStringLiteral(R"(^/(?:slow/)?hls/seg(\d+)\.ts (\d+) "[^"]*" (\d+) ([\d.]+) ([\d.]+)$)"));
+        std::vector<std::pair<int, bool>> asked;
+        for (const QString& request : nginx.Requests()) {
+            const QRegularExpressionMatch match = line.match(request);
+            if (!match.hasMatch())
+                continue;
+            const double beganMs = (match.captured(4).toDouble() - match.captured(5).toDouble()) * 1000;
+            if (beganMs < static_cast<double>(since.toMSecsSinceEpoch()) ||
+                beganMs >= static_cast<double>(until.toMSecsSinceEpoch()))
+                continue;
+            const int index = match.captured(1).toInt();
+            const qint64 size = QFileInfo(Served(QStringLiteral("hls/seg%1.ts").arg(index))).size();
+            asked.emplace_back(index, match.captured(2) == QLatin1String("200") && match.captured(3).toLongLong() == size);
+        }
+        return asked;
     }
 };
 
@@ -300,11 +365,11 @@ TEST_P(KeptInterruptTest, KilledAnywhereGoesOnFromWhatWasKept)
         const QString err = QString::fromUtf8(process.readAllStandardError());
         EXPECT_TRUE(err.contains(QStringLiteral("Continuing from "))) << err.toStdString();
         const QStringList kept = KeptFiles();
-        ASSERT_EQ(kept.size(), GetParam().files.size()) << kept.join(", ").toStdString();
-        for (const QString& file : GetParam().files) {
-            const QByteArray served = ReadAll(Served(file));
-            EXPECT_TRUE(std::any_of(kept.cbegin(), kept.cend(), [&](const QString& path) { return ReadAll(path) == served; }))
-                << file.toStdString() << " is not among the kept files";
+        const QList<QByteArray> served = ServedContents();
+        ASSERT_EQ(kept.size(), served.size()) << kept.join(", ").toStdString();
+        for (qsizetype i = 0; i < served.size(); ++i) {
+            EXPECT_TRUE(std::any_of(kept.cbegin(), kept.cend(), [&](const QString& path) { return ReadAll(path) == served[i]; }))
+                << "served file " << i + 1 << " is not among the kept files";
         }
     }
 
@@ -320,11 +385,32 @@ TEST_P(KeptInterruptTest, KilledAnywhereGoesOnFromWhatWasKept)
 
     // Each killed run asked for the rest of what the run before it recorded.
     int resumed = 0;
+    // A playlist's segments served whole so far.
+    int segmentsDone = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const KilledRun& run = runs[i];
         const QDateTime until = i + 1 < runs.size() ? runs[i + 1].started : QDateTime::currentDateTimeUtc();
         bool askedForTheRest = false;
-        for (const auto& [file, first] : FirstRanges(run.started, until)) {
+        if (GetParam().input == Input::PageHls) {
+            // yt-dlp goes on after the last segment it wrote: the last one
+            // served whole may not have reached it before the kill.
+            const auto asked = SegmentsAsked(run.started, until);
+            if (!asked.empty()) {
+                EXPECT_GE(asked.front().first, std::max(0, segmentsDone - 1)) << "killed run " << i + 1;
+                EXPECT_LE(asked.front().first, segmentsDone) << "killed run " << i + 1;
+                askedForTheRest = true;
+                resumed += asked.front().first > 0;
+            }
+            for (const auto& [index, whole] : asked) {
+                if (whole)
+                    segmentsDone = std::max(segmentsDone, index + 1);
+            }
+        }
+        // A playlist's segments are asked for with ranges of their own when
+        // yt-dlp continues one: only its streams' first ranges are the record's.
+        const auto ranges = GetParam().input == Input::PageHls ? std::map<QString, qint64>{}
+                                                               : FirstRanges(run.started, until);
+        for (const auto& [file, first] : ranges) {
             const QString role = file.endsWith(".m4a") ? QStringLiteral("sound")
                                  : GetParam().input == Input::PageInPieces ? QStringLiteral("picture")
                                                                             : QStringLiteral("stream");
@@ -334,7 +420,8 @@ TEST_P(KeptInterruptTest, KilledAnywhereGoesOnFromWhatWasKept)
         }
         if (run.fetched && run.kept > 0) {
             EXPECT_TRUE(askedForTheRest) << "killed run " << i + 1 << " fetched without resuming";
-            ++resumed;
+            // A playlist's runs count where they began past its first segment.
+            resumed += GetParam().input != Input::PageHls;
         }
     }
     EXPECT_GE(resumed, 1);
@@ -344,7 +431,8 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, KeptInterruptTest,
     ::testing::Values(InterruptCase{"Link", Input::Link, {"clip.mp4"}, 20},
                       InterruptCase{"PagePlainFormat", Input::PagePlainFormat, {"clip.mp4"}, 8},
-                      InterruptCase{"PageInPieces", Input::PageInPieces, {"135.mp4", "140.m4a"}, 8}),
+                      InterruptCase{"PageInPieces", Input::PageInPieces, {"135.mp4", "140.m4a"}, 8},
+                      InterruptCase{"PageHls", Input::PageHls, {}, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- what a later run does with what was kept ---------------------------------

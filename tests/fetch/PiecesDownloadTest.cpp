@@ -325,6 +325,46 @@ TEST_F(PiecesDownloadTest, AbortMidwayLeavesNothing)
     EXPECT_TRUE(NoneLeft());
 }
 
+// In a folder that outlives the run, an abort leaves yt-dlp's part files
+// (but not the answer, which holds the page's secrets), and the next call
+// asks only for the segments it had not written.
+TEST_F(PiecesDownloadTest, AbortInAFolderToContinueKeepsThePartsForTheNextCall)
+{
+    const QByteArray answer = HlsServed();
+    HoldSegment(2);
+    const QString kept = QDir(folder.path()).filePath(QStringLiteral("picture.pieces"));
+    const auto download = [&](const std::function<void(const PiecesProgress&)>& also) {
+        return DownloadPieces(program, answer, FormatId(answer), kept, abort, also, {}, kept);
+    };
+    const PiecesDownload aborted = download([&](const PiecesProgress& progress) {
+        if (progress.fragment >= 2)
+            abort = true;
+    });
+    ASSERT_EQ(aborted.kind, PiecesKind::Aborted);
+    const QStringList parts = QDir(kept).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_FALSE(parts.isEmpty());
+    EXPECT_FALSE(parts.contains(QStringLiteral("video.json"))) << parts.join(", ").toStdString();
+    EXPECT_TRUE(NoneLeft());
+
+    const auto asked = [this](const std::string& segment) {
+        const std::vector<std::string> targets = server.Targets();
+        return std::count_if(targets.cbegin(), targets.cend(),
+                             [&](const std::string& target) { return target.find(segment) != std::string::npos; });
+    };
+    ASSERT_EQ(asked("seg0.ts"), 1);
+    ASSERT_EQ(asked("seg1.ts"), 1);
+    gate.Open();
+    ServeFolder(server, kHls, HlsAnswer().media.path());
+    abort = false;
+    const PiecesDownload done = download({});
+    ASSERT_EQ(done.kind, PiecesKind::Done) << done.reason.toStdString();
+    EXPECT_EQ(done.path, QDir(kept).filePath(QStringLiteral("piece.hls.mp4")));
+    EXPECT_EQ(QDir(kept).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("piece.hls.mp4")});
+    EXPECT_EQ(asked("seg0.ts"), 1);
+    EXPECT_EQ(asked("seg1.ts"), 1);
+    EXPECT_NEAR(ProbedDuration(Probe(done.path)), 3.0, 0.2);
+}
+
 TEST_F(PiecesDownloadTest, SegmentThatNeverAnswersStalls)
 {
     const QByteArray answer = HlsServed();
