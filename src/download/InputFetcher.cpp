@@ -204,6 +204,11 @@ QString InputFetcher::FetchPieces(const ResolvedInput& page, const PageFormat& f
     switch (got.kind) {
     case PiecesDownload::Kind::Done:
         m_figures.downloaded = before + static_cast<quint64>(QFileInfo(got.path).size());
+        if (record) {
+            // Whole: a later run's yt-dlp finds the file as it is.
+            record->point.bytes = static_cast<quint64>(QFileInfo(got.path).size());
+            kept->Record(*record);
+        }
         return got.path;
     case PiecesDownload::Kind::Aborted:
         throw StopRequested();

@@ -319,8 +319,7 @@ TEST_P(KeptInterruptTest, KilledAnywhereGoesOnFromWhatWasKept)
 
     const QString address = Serve(true);
     const qint64 size = ServedBytes();
-    // Instants across the stream, the same on every run of the test: twenty
-    // for a link, fewer where every run asks yt-dlp first.
+    // Instants across the stream, the same on every run of the test.
     std::mt19937 random(20261214);
     std::vector<qint64> targets;
     for (int i = 0; i < GetParam().instants; ++i)
@@ -430,9 +429,9 @@ TEST_P(KeptInterruptTest, KilledAnywhereGoesOnFromWhatWasKept)
 INSTANTIATE_TEST_SUITE_P(
     Inputs, KeptInterruptTest,
     ::testing::Values(InterruptCase{"Link", Input::Link, {"clip.mp4"}, 20},
-                      InterruptCase{"PagePlainFormat", Input::PagePlainFormat, {"clip.mp4"}, 8},
-                      InterruptCase{"PageInPieces", Input::PageInPieces, {"135.mp4", "140.m4a"}, 8},
-                      InterruptCase{"PageHls", Input::PageHls, {}, 8}),
+                      InterruptCase{"PagePlainFormat", Input::PagePlainFormat, {"clip.mp4"}, 20},
+                      InterruptCase{"PageInPieces", Input::PageInPieces, {"135.mp4", "140.m4a"}, 20},
+                      InterruptCase{"PageHls", Input::PageHls, {}, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- what a later run does with what was kept ---------------------------------
