@@ -156,6 +156,36 @@ PiecesDownload FromFailure(const QString& program, const ProcessResult& run, con
     return Failed(YtDlpFailure(run, std::chrono::milliseconds::max(), [&] { return VersionLine(program, abort); }));
 }
 
+// Whether yt-dlp can go on from the part files in work. It restarts a
+// download whose .ytdl index it cannot read, or whose part file has no
+// index, but appends to the old part file all the same: a kill at the wrong
+// instant would leave a file holding the start twice.
+bool PartsContinuable(const QDir& work)
+{
+    for (const QFileInfo& part : work.entryInfoList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
+        if (part.fileName().contains(QLatin1String(".part-Frag")))
+            continue;
+        QFile index(work.filePath(part.completeBaseName() + QStringLiteral(".ytdl")));
+        if (!index.open(QIODevice::ReadOnly))
+            return false;
+        const QJsonValue fragment = QJsonDocument::fromJson(index.read(1 << 16))
+                                        .object()
+                                        .value(QLatin1String("downloader"))
+                                        .toObject()
+                                        .value(QLatin1String("current_fragment"))
+                                        .toObject()
+                                        .value(QLatin1String("index"));
+        if (!fragment.isDouble() || (fragment.toInt() > 0 && part.size() == 0))
+            return false;
+    }
+    for (const QFileInfo& index : work.entryInfoList({QStringLiteral("*.ytdl")}, QDir::Files | QDir::Hidden)) {
+        QFile file(index.filePath());
+        if (!file.open(QIODevice::ReadOnly) || !QJsonDocument::fromJson(file.read(1 << 16)).isObject())
+            return false;
+    }
+    return true;
+}
+
 // Moves the one file yt-dlp wrote in work (besides the answer) into folder.
 PiecesDownload TakeFile(const QDir& work, const QString& folder)
 {
@@ -213,8 +243,11 @@ PiecesDownload DownloadPieces(const ExtractorProgram& program, const QByteArray&
     if (continueIn.isEmpty()) {
         temporary.emplace(QDir(folder).filePath(QStringLiteral(".pieces-XXXXXX")));
         workPath = temporary->isValid() ? temporary->path() : QString();
-    } else if (!QDir().mkpath(continueIn)) {
-        workPath.clear();
+    } else {
+        if (!PartsContinuable(QDir(continueIn)))
+            QDir(continueIn).removeRecursively();
+        if (!QDir().mkpath(continueIn))
+            workPath.clear();
     }
     const QDir work(workPath);
     const QString answerPath = work.filePath(kAnswerName);

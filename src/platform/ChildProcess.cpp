@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <utility>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -22,7 +23,15 @@ ChildProcess::ChildProcess()
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     // Its own session: the group id is its pid, and a terminal's signals
     // (Ctrl-C) reach us, not it; we end it ourselves.
-    m_process.setChildProcessModifier([] { ::setsid(); });
+    // It ends with us, even when we are killed: left running, it would go
+    // on writing where the next run continues.
+    const pid_t parent = ::getpid();
+    m_process.setChildProcessModifier([parent] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
 }
 
 ChildProcess::~ChildProcess()

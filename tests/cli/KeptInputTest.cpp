@@ -287,23 +287,26 @@ protected:
     }
 
     // The segments asked for in requests that began in [since, until), in
-    // order, each with whether it was served whole.
+    // order, each with whether it was served to its end.
     std::vector<std::pair<int, bool>> SegmentsAsked(const QDateTime& since, const QDateTime& until) const
     {
         static const QRegularExpression line(
-            QStringLiteral(R"(^/(?:slow/)?hls/seg(\d+)\.ts (\d+) "[^"]*" (\d+) ([\d.]+) ([\d.]+)$)"));
+            QStringLiteral(R"(^/(?:slow/)?hls/seg(\d+)\.ts (\d+) "(?:bytes=(\d+)-)?[^"]*" (\d+) ([\d.]+) ([\d.]+)$)"));
         std::vector<std::pair<int, bool>> asked;
         for (const QString& request : nginx.Requests()) {
             const QRegularExpressionMatch match = line.match(request);
             if (!match.hasMatch())
                 continue;
-            const double beganMs = (match.captured(4).toDouble() - match.captured(5).toDouble()) * 1000;
+            const double beganMs = (match.captured(5).toDouble() - match.captured(6).toDouble()) * 1000;
             if (beganMs < static_cast<double>(since.toMSecsSinceEpoch()) ||
                 beganMs >= static_cast<double>(until.toMSecsSinceEpoch()))
                 continue;
             const int index = match.captured(1).toInt();
             const qint64 size = QFileInfo(Served(QStringLiteral("hls/seg%1.ts").arg(index))).size();
-            asked.emplace_back(index, match.captured(2) == QLatin1String("200") && match.captured(3).toLongLong() == size);
+            // Whole, or the rest of one that an earlier run began.
+            const qint64 from = match.captured(3).toLongLong();
+            const bool served = match.captured(2) == QLatin1String(from > 0 ? "206" : "200");
+            asked.emplace_back(index, served && from + match.captured(4).toLongLong() == size);
         }
         return asked;
     }

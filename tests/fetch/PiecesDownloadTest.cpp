@@ -7,6 +7,7 @@
 #include "platform/ChildProcess.h"
 #include "extractor/ProcessList.h"
 #include "support/ExtractorPages.h"
+#include "support/FileContents.h"
 #include "support/MediaFiles.h"
 #include "support/SiteServer.h"
 #include "support/StreamFiles.h"
@@ -363,6 +364,36 @@ TEST_F(PiecesDownloadTest, AbortInAFolderToContinueKeepsThePartsForTheNextCall)
     EXPECT_EQ(asked("seg0.ts"), 1);
     EXPECT_EQ(asked("seg1.ts"), 1);
     EXPECT_NEAR(ProbedDuration(Probe(done.path)), 3.0, 0.2);
+}
+
+// Part files that yt-dlp would restart but append to (an index cut short by
+// a kill, a part file whose index is gone) are dropped first: the file is
+// the one a clean download gives, not the start twice.
+TEST_F(PiecesDownloadTest, PartsYtDlpCannotContinueAreDroppedFirst)
+{
+    const QByteArray answer = HlsServed();
+    const PiecesDownload clean = Download(answer, FormatId(answer));
+    ASSERT_EQ(clean.kind, PiecesKind::Done) << clean.reason.toStdString();
+    const QByteArray whole = ReadAll(clean.path);
+    const struct {
+        const char* name;
+        QByteArray index;  // null: no index file
+    } cases[] = {
+        {"index cut short", ""},
+        {"index not JSON", "{\"downloader\": {\"current_fr"},
+        {"no index", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        const QString kept = QDir(folder.path()).filePath(QStringLiteral("kept-") + QString::number(&c - cases));
+        QDir().mkpath(kept);
+        WriteFixture(QDir(kept).filePath("piece.hls.mp4.part"), whole.left(whole.size() / 2));
+        if (!c.index.isNull())
+            WriteFixture(QDir(kept).filePath("piece.hls.mp4.ytdl"), c.index);
+        const PiecesDownload done =
+            DownloadPieces(program, answer, FormatId(answer), kept, abort, {}, {}, kept);
+        ASSERT_EQ(done.kind, PiecesKind::Done) << c.name << ": " << done.reason.toStdString();
+        EXPECT_TRUE(ReadAll(done.path) == whole) << c.name;
+    }
 }
 
 TEST_F(PiecesDownloadTest, SegmentThatNeverAnswersStalls)
