@@ -6,7 +6,10 @@
 #include "platform/HttpSession.h"
 #include "platform/TempFile.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -79,36 +82,56 @@ QStringList FetchPlainPair(HttpSession& session, const PlainFilesPlace& folder, 
     std::atomic<quint64> pictureBytes{0};
     std::atomic<quint64> soundBytes{0};
     const auto figure = [&] { onBoth(pictureBytes.load() + soundBytes.load()); };
-    // The sound over a connection of its own, stopped with the job.
-    HttpSession soundSession(QString::fromUtf8(session.UserAgent()), stop);
-    soundSession.SetRetryPolicy(session.Retries());
-    soundSession.SetStallRule(session.Stall());
-    QString soundPath;
-    std::exception_ptr soundFault;
-    std::thread soundThread([&] {
+    // Each file over a connection of its own, so that either one's failure
+    // ends the other at once instead of after all its bytes; the job's stop
+    // ends both.
+    HttpSession pictureSession(QString::fromUtf8(session.UserAgent()));
+    HttpSession soundSession(QString::fromUtf8(session.UserAgent()));
+    for (HttpSession* each : {&pictureSession, &soundSession}) {
+        each->SetRetryPolicy(session.Retries());
+        each->SetStallRule(session.Stall());
+    }
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool bothEnded = false;
+    std::thread relay([&] {
+        std::unique_lock lock(mutex);
+        while (!ended.wait_for(lock, std::chrono::milliseconds(HttpSession::kTickMilliseconds),
+                               [&] { return bothEnded; })) {
+            if (stop.load()) {
+                pictureSession.Abort();
+                soundSession.Abort();
+            }
+        }
+    });
+    // The fault that ended the pair first; the other one's is only the abort.
+    std::exception_ptr fault;
+    const auto fetch = [&](HttpSession& own, HttpSession& other, const PageFormat& format,
+                           std::atomic<quint64>& bytes) -> QString {
         try {
-            soundPath = FetchPlainFormat(soundSession, folder, sound, [&](quint64 onDisk) {
-                soundBytes = onDisk;
+            return FetchPlainFormat(own, folder, format, [&](quint64 onDisk) {
+                bytes = onDisk;
                 figure();
             }, fresh);
         } catch (...) {
-            soundFault = std::current_exception();
+            const std::lock_guard lock(mutex);
+            if (!fault)
+                fault = std::current_exception();
+            other.Abort();
         }
-    });
-    QString picturePath;
-    std::exception_ptr pictureFault;
-    try {
-        picturePath = FetchPlainFormat(session, folder, picture, [&](quint64 onDisk) {
-            pictureBytes = onDisk;
-            figure();
-        }, fresh);
-    } catch (...) {
-        pictureFault = std::current_exception();
-    }
+        return {};
+    };
+    QString soundPath;
+    std::thread soundThread([&] { soundPath = fetch(soundSession, pictureSession, sound, soundBytes); });
+    const QString picturePath = fetch(pictureSession, soundSession, picture, pictureBytes);
     soundThread.join();
-    if (pictureFault)
-        std::rethrow_exception(pictureFault);
-    if (soundFault)
-        std::rethrow_exception(soundFault);
+    {
+        const std::lock_guard lock(mutex);
+        bothEnded = true;
+    }
+    ended.notify_one();
+    relay.join();
+    if (fault)
+        std::rethrow_exception(fault);
     return {picturePath, soundPath};
 }

@@ -49,9 +49,10 @@ StreamTransfer::Renewal RenewalFor(const FreshFormat& fresh, const PageFormat& f
 QString FetchPlainFormat(HttpSession& session, const PlainFilesPlace& where, const PageFormat& format,
                          const std::function<void(quint64)>& onDisk, const FreshFormat& fresh = {});
 
-// Picture and sound at the same time, the sound over a session of its own
-// that stop ends too; onBoth is told the bytes of both. A failure of one is
-// told once the other has ended. The picture's path first.
+// Picture and sound at the same time, each over a session of its own
+// (session lends its user agent, retries and stall rule) that stop ends
+// too; onBoth is told the bytes of both. A failure of one ends the other at
+// once and is the one thrown. The picture's path first.
 QStringList FetchPlainPair(HttpSession& session, const PlainFilesPlace& folder, const PageFormat& picture,
                            const PageFormat& sound, const std::atomic<bool>& stop,
                            const std::function<void(quint64)>& onBoth, const FreshFormat& fresh = {});

@@ -283,6 +283,43 @@ TEST_F(ChunkedFormatsJobTest, PictureAndSoundAreFetchedAtTheSameTime)
     EXPECT_EQ(OutputFiles().size(), 1);
 }
 
+// One file of the pair refused while the other's server has not answered
+// yet: the job ends with the refusal at once, without waiting for the other.
+TEST_F(ChunkedFormatsJobTest, EitherFileRefusedEndsTheOtherAtOnce)
+{
+    const struct {
+        const char* name;
+        std::string refused;
+        std::string held;
+        const char* subject;
+    } cases[] = {
+        {"sound refused", "140", "135", "the sound stream"},
+        {"picture refused", "135", "140", "the video stream"},
+    };
+    for (const auto& c : cases) {
+        const auto release = std::make_shared<std::atomic<bool>>(false);
+        const auto answered = std::make_shared<std::atomic<bool>>(false);
+        server.ServeHandler(ShapedUrl(c.refused), [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+        });
+        server.ServeHandler(ShapedUrl(c.held), [release, answered](const httplib::Request&, httplib::Response& response) {
+            for (int i = 0; i < 3000 && !*release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            *answered = true;
+            response.status = 404;
+        });
+
+        EXPECT_NE(RunJob(kWatchPage), kConvertedRun) << c.name;
+        // Ended while the other file's server still held its answer.
+        EXPECT_FALSE(*answered) << c.name;
+        *release = true;
+        EXPECT_TRUE(job.Outcome().Failed()) << c.name;
+        EXPECT_TRUE(job.Outcome().reason.contains(QLatin1String(c.subject)))
+            << c.name << ": " << job.Outcome().reason.toStdString();
+        EXPECT_TRUE(OutputFiles().isEmpty()) << c.name;
+    }
+}
+
 // --- addresses that expire ---------------------------------------------------
 
 // What the page gives for the changing format at one reading.
