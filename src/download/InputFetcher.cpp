@@ -202,14 +202,16 @@ QString InputFetcher::FetchPieces(const ResolvedInput& page, const PageFormat& f
     const PiecesDownload got = DownloadPieces(page.extractor, page.video.infoJson, format.formatId, folder, m_stop,
                                               onProgress, limits, kept ? folder : QString());
     switch (got.kind) {
-    case PiecesDownload::Kind::Done:
-        m_figures.downloaded = before + static_cast<quint64>(QFileInfo(got.path).size());
+    case PiecesDownload::Kind::Done: {
+        const auto size = static_cast<quint64>(QFileInfo(got.path).size());
+        m_figures.downloaded = before + size;
         if (record) {
             // Whole: a later run's yt-dlp finds the file as it is.
-            record->point.bytes = static_cast<quint64>(QFileInfo(got.path).size());
+            record->point.bytes = size;
             kept->Record(*record);
         }
         return got.path;
+    }
     case PiecesDownload::Kind::Aborted:
         throw StopRequested();
     case PiecesDownload::Kind::Stalled:

@@ -6,8 +6,6 @@
 #include "platform/HttpSession.h"
 #include "platform/TempFile.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -82,29 +80,17 @@ QStringList FetchPlainPair(HttpSession& session, const PlainFilesPlace& folder, 
     std::atomic<quint64> pictureBytes{0};
     std::atomic<quint64> soundBytes{0};
     const auto figure = [&] { onBoth(pictureBytes.load() + soundBytes.load()); };
-    // Each file over a connection of its own, so that either one's failure
-    // ends the other at once instead of after all its bytes; the job's stop
-    // ends both.
-    HttpSession pictureSession(QString::fromUtf8(session.UserAgent()));
-    HttpSession soundSession(QString::fromUtf8(session.UserAgent()));
+    // Each file over a connection of its own, stopped with the job, so that
+    // either one's failure ends the other at once instead of after all its
+    // bytes.
+    HttpSession pictureSession(QString::fromUtf8(session.UserAgent()), stop);
+    HttpSession soundSession(QString::fromUtf8(session.UserAgent()), stop);
     for (HttpSession* each : {&pictureSession, &soundSession}) {
         each->SetRetryPolicy(session.Retries());
         each->SetStallRule(session.Stall());
     }
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool bothEnded = false;
-    std::thread relay([&] {
-        std::unique_lock lock(mutex);
-        while (!ended.wait_for(lock, std::chrono::milliseconds(HttpSession::kTickMilliseconds),
-                               [&] { return bothEnded; })) {
-            if (stop.load()) {
-                pictureSession.Abort();
-                soundSession.Abort();
-            }
-        }
-    });
     // The fault that ended the pair first; the other one's is only the abort.
+    std::mutex mutex;
     std::exception_ptr fault;
     const auto fetch = [&](HttpSession& own, HttpSession& other, const PageFormat& format,
                            std::atomic<quint64>& bytes) -> QString {
@@ -125,12 +111,6 @@ QStringList FetchPlainPair(HttpSession& session, const PlainFilesPlace& folder, 
     std::thread soundThread([&] { soundPath = fetch(soundSession, pictureSession, sound, soundBytes); });
     const QString picturePath = fetch(pictureSession, soundSession, picture, pictureBytes);
     soundThread.join();
-    {
-        const std::lock_guard lock(mutex);
-        bothEnded = true;
-    }
-    ended.notify_one();
-    relay.join();
     if (fault)
         std::rethrow_exception(fault);
     return {picturePath, soundPath};

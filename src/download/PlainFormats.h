@@ -50,8 +50,7 @@ QString FetchPlainFormat(HttpSession& session, const PlainFilesPlace& where, con
                          const std::function<void(quint64)>& onDisk, const FreshFormat& fresh = {});
 
 // Picture and sound at the same time, each over a session of its own
-// (session lends its user agent, retries and stall rule) that stop ends
-// too; onBoth is told the bytes of both. A failure of one ends the other at
+// (session lends its user agent, retries and stall rule) that stop ends; onBoth is told the bytes of both. A failure of one ends the other at
 // once and is the one thrown. The picture's path first.
 QStringList FetchPlainPair(HttpSession& session, const PlainFilesPlace& folder, const PageFormat& picture,
                            const PageFormat& sound, const std::atomic<bool>& stop,

@@ -178,11 +178,6 @@ bool PartsContinuable(const QDir& work)
         if (!fragment.isDouble() || (fragment.toInt() > 0 && part.size() == 0))
             return false;
     }
-    for (const QFileInfo& index : work.entryInfoList({QStringLiteral("*.ytdl")}, QDir::Files | QDir::Hidden)) {
-        QFile file(index.filePath());
-        if (!file.open(QIODevice::ReadOnly) || !QJsonDocument::fromJson(file.read(1 << 16)).isObject())
-            return false;
-    }
     return true;
 }
 

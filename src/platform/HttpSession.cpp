@@ -169,7 +169,7 @@ HttpAnswer HttpSession::Get(const QString& url, const Sink& sink)
 
 HttpAnswer HttpSession::Get(const Request& request, const Sink& sink)
 {
-    if (m_stop->load())
+    if (Aborted())
         throw InternetError("transfer aborted", TransferFault::Aborted);
     const QByteArray address = RequestAddress(request.url);
 
@@ -243,7 +243,7 @@ HttpAnswer HttpSession::Get(const Request& request, const Sink& sink)
         }
         if (running == 0)
             break;
-        if (m_stop->load()) {
+        if (Aborted()) {
             aborted = true;
             break;
         }

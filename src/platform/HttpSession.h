@@ -90,10 +90,10 @@ public:
 
     // Makes the running transfer (and any later one) fail at once, until
     // ResetAbort. Safe from any thread and from a signal handler. A session
-    // made with a stop flag of its owner's is stopped through that flag.
+    // made with a stop flag of its owner's is stopped by that flag as well.
     void Abort() noexcept { m_aborted.store(true); }
     void ResetAbort() noexcept { m_aborted.store(false); }
-    bool Aborted() const noexcept { return m_stop->load(); }
+    bool Aborted() const noexcept { return m_aborted.load() || m_stop->load(); }
     const std::atomic<bool>& AbortFlag() const noexcept { return *m_stop; }
 
     const QByteArray& UserAgent() const { return m_userAgent; }
